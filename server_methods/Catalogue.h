@@ -32,6 +32,14 @@ struct MethodSpec {
   std::string CommandText() const;
 };
 
+// "WideString", "Int32", "Boolean", "Currency", "DataPacket", "StringList".
+std::string_view ParamKindName(ParamKind kind);
+// "in", "out", "var".
+std::string_view ParamDirectionName(ParamDirection direction);
+// One line, e.g. "DeleteByID(0 aID WideString in, 1 oMessage WideString out)
+// -> 2 Boolean"; "-> none" when there is no result.
+std::string FormatMethodSpec(const MethodSpec& method);
+
 // All 82, in declaration order.
 const std::vector<MethodSpec>& ClientRuleCatalogue();
 // The method named exactly name (case-sensitive), or null.
