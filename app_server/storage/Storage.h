@@ -69,7 +69,7 @@ class Storage {
   void GiveBack(std::unique_ptr<Database> db) noexcept;
 
   const std::string path_;
-  const StorageOptions options_;
+  StorageOptions options_;
   mutable std::mutex mutex_;
   std::condition_variable returned_;
   std::vector<std::unique_ptr<Database>> idle_;
