@@ -6,8 +6,8 @@
 namespace {
 
 [[noreturn]] void Invalid(std::string_view text, std::string_view why) {
-  throw std::invalid_argument("'" + std::string(text) + "' is not a valid currency amount: " +
-                              std::string(why));
+  throw std::invalid_argument("'" + std::string(text) +
+                              "' is not a valid currency amount: " + std::string(why));
 }
 
 }  // namespace
@@ -52,7 +52,8 @@ Currency Currency::Parse(std::string_view text) {
 std::string Currency::ToString() const {
   // Work on the magnitude as unsigned so INT64_MIN has one.
   const bool negative = raw_ < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(raw_) : static_cast<uint64_t>(raw_);
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(raw_) : static_cast<uint64_t>(raw_);
   std::string text = std::to_string(magnitude / kScale);
   uint64_t fraction = magnitude % kScale;
   if (fraction != 0) {
