@@ -34,15 +34,15 @@ uint16_t ParsePort(const std::string& text) {
     throw EConvertError("'" + text + "' is not a valid integer value");
   }
   if (error == std::errc::result_out_of_range || value < 0 || value > 65535) {
-    throw EConvertError("'" + text + "' is not a valid port number: it must lie between 0 and 65535");
+    throw EConvertError("'" + text +
+                        "' is not a valid port number: it must lie between 0 and 65535");
   }
   return static_cast<uint16_t>(value);
 }
 
 TSQLConnection::TSQLConnection() : TSQLConnection(&NewTcpTransport) {}
 
-TSQLConnection::TSQLConnection(TransportFactory factory)
-    : transport_factory_(std::move(factory)) {}
+TSQLConnection::TSQLConnection(TransportFactory factory) : transport_factory_(std::move(factory)) {}
 
 TSQLConnection::~TSQLConnection() { SetConnected(false); }
 
@@ -77,9 +77,9 @@ void TSQLConnection::DoOpen() {
   // On any failure the session goes out of scope here and its socket closes.
   const wire::Response response = session->Call(request, wire::Response::kConnect);
   const wire::ConnectResponse& accepted = response.connect();
-  connection_ = std::make_unique<WireConnection>(std::move(session), accepted.session_handle(),
-                                                 accepted.product_name(),
-                                                 accepted.protocol_version());
+  connection_ =
+      std::make_unique<WireConnection>(std::move(session), accepted.session_handle(),
+                                       accepted.product_name(), accepted.protocol_version());
 }
 
 TDBXConnection* TSQLConnection::DBXConnection() const { return connection_.get(); }

@@ -10,23 +10,39 @@ namespace {
 
 TDBXDataType DataTypeOf(wire::Kind kind) {
   switch (kind) {
-    case wire::KIND_WIDE_STRING: return TDBXDataType::kWideString;
-    case wire::KIND_INT32: return TDBXDataType::kInt32;
-    case wire::KIND_BOOLEAN: return TDBXDataType::kBoolean;
-    case wire::KIND_CURRENCY: return TDBXDataType::kCurrency;
-    case wire::KIND_DATA_PACKET: return TDBXDataType::kDataPacket;
-    case wire::KIND_STRING_LIST: return TDBXDataType::kJsonValue;
-    default: return TDBXDataType::kUnknown;
+    case wire::KIND_WIDE_STRING:
+      return TDBXDataType::kWideString;
+    case wire::KIND_INT32:
+      return TDBXDataType::kInt32;
+    case wire::KIND_BOOLEAN:
+      return TDBXDataType::kBoolean;
+    case wire::KIND_CURRENCY:
+      return TDBXDataType::kCurrency;
+    case wire::KIND_DATA_PACKET:
+      return TDBXDataType::kDataPacket;
+    case wire::KIND_STRING_LIST:
+      return TDBXDataType::kJsonValue;
+    default:
+      return TDBXDataType::kUnknown;
   }
 }
 
 bool DirectionOf(wire::Direction direction, TDBXParameterDirection& out) {
   switch (direction) {
-    case wire::DIRECTION_IN: out = TDBXParameterDirection::kIn; return true;
-    case wire::DIRECTION_OUT: out = TDBXParameterDirection::kOut; return true;
-    case wire::DIRECTION_IN_OUT: out = TDBXParameterDirection::kInOut; return true;
-    case wire::DIRECTION_RETURN: out = TDBXParameterDirection::kReturnValue; return true;
-    default: return false;
+    case wire::DIRECTION_IN:
+      out = TDBXParameterDirection::kIn;
+      return true;
+    case wire::DIRECTION_OUT:
+      out = TDBXParameterDirection::kOut;
+      return true;
+    case wire::DIRECTION_IN_OUT:
+      out = TDBXParameterDirection::kInOut;
+      return true;
+    case wire::DIRECTION_RETURN:
+      out = TDBXParameterDirection::kReturnValue;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -69,12 +85,24 @@ void ToWire(const TDBXValue::Storage& storage, wire::Value& out) {
 
 void FromWire(const wire::Value& in, TDBXValue& out) {
   switch (in.kind_case()) {
-    case wire::Value::kNull: out.SetNull(); break;
-    case wire::Value::kWideString: out.SetWideString(in.wide_string()); break;
-    case wire::Value::kInt32: out.SetInt32(in.int32()); break;
-    case wire::Value::kBoolean: out.SetBoolean(in.boolean()); break;
-    case wire::Value::kCurrency: out.SetAsCurrency(Currency::FromRaw(in.currency())); break;
-    case wire::Value::kDataPacket: out.SetAsVariant(DataPacket::FromBytes(in.data_packet())); break;
+    case wire::Value::kNull:
+      out.SetNull();
+      break;
+    case wire::Value::kWideString:
+      out.SetWideString(in.wide_string());
+      break;
+    case wire::Value::kInt32:
+      out.SetInt32(in.int32());
+      break;
+    case wire::Value::kBoolean:
+      out.SetBoolean(in.boolean());
+      break;
+    case wire::Value::kCurrency:
+      out.SetAsCurrency(Currency::FromRaw(in.currency()));
+      break;
+    case wire::Value::kDataPacket:
+      out.SetAsVariant(DataPacket::FromBytes(in.data_packet()));
+      break;
     case wire::Value::kJson: {
       auto parsed = nlohmann::json::parse(in.json(), nullptr, false);
       if (parsed.is_discarded()) {
@@ -83,7 +111,9 @@ void FromWire(const wire::Value& in, TDBXValue& out) {
       out.SetJSONValue(std::make_unique<nlohmann::json>(std::move(parsed)));
       break;
     }
-    case wire::Value::KIND_NOT_SET: out.Reset(); break;
+    case wire::Value::KIND_NOT_SET:
+      out.Reset();
+      break;
   }
 }
 

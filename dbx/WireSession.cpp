@@ -14,10 +14,9 @@ WireSession::~WireSession() {
 
 wire::Response WireSession::Call(const wire::Request& request, wire::Response::BodyCase expected) {
   if (!transport_) {
-    throw ETransportError(broken_because_.empty()
-                              ? "the connection to the server is closed"
-                              : "the connection to the server is broken (" + broken_because_ +
-                                    "); connect again");
+    throw ETransportError(broken_because_.empty() ? "the connection to the server is closed"
+                                                  : "the connection to the server is broken (" +
+                                                        broken_because_ + "); connect again");
   }
   std::string frame;
   try {

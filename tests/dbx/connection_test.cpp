@@ -1,5 +1,3 @@
-#include "dbx/SqlConnection.h"
-
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +6,7 @@
 #include <unistd.h>
 
 #include "dbx/Errors.h"
+#include "dbx/SqlConnection.h"
 #include "dbx/WireConnection.h"
 #include "tests/dbx/FakeServer.h"
 #include "tests/dbx/TestSupport.h"
@@ -278,8 +277,8 @@ TEST(SqlConnection, ReachesTheServerByIpv6AddressAndByName) {
     GTEST_SKIP() << "no IPv6 loopback here: " << e.what();
   }
   FakeServer v4(WellBehaved());
-  for (const auto& [host, port] : {std::pair<std::string, uint16_t>{"::1", v6->port()},
-                                   {"localhost", v4.port()}}) {
+  for (const auto& [host, port] :
+       {std::pair<std::string, uint16_t>{"::1", v6->port()}, {"localhost", v4.port()}}) {
     SCOPED_TRACE(host);
     TSQLConnection connection;
     connection.Params() = ConsoleParams(port);

@@ -1,6 +1,6 @@
-#include "dbx/StringList.h"
-
 #include <gtest/gtest.h>
+
+#include "dbx/StringList.h"
 
 namespace {
 
@@ -23,20 +23,24 @@ TEST_P(SetValuesTest, FollowsTheReplaceAppendRemoveRules) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetValuesTest,
     ::testing::Values(
-        SetValuesCase{"ReplacesInPlace", {"a=1", "port=777", "c=3"}, "port", "888",
+        SetValuesCase{"ReplacesInPlace",
+                      {"a=1", "port=777", "c=3"},
+                      "port",
+                      "888",
                       {"a=1", "port=888", "c=3"}},
-        SetValuesCase{"AppendsAMissingName", {"a=1"}, "User_Name", "bob",
-                      {"a=1", "User_Name=bob"}},
-        SetValuesCase{"RemovesOnEmpty", {"a=1", "HostName=x", "c=3"}, "HostName", "",
-                      {"a=1", "c=3"}},
+        SetValuesCase{"AppendsAMissingName", {"a=1"}, "User_Name", "bob", {"a=1", "User_Name=bob"}},
+        SetValuesCase{
+            "RemovesOnEmpty", {"a=1", "HostName=x", "c=3"}, "HostName", "", {"a=1", "c=3"}},
         SetValuesCase{"EmptyForAMissingNameAddsNothing", {"a=1"}, "Password", "", {"a=1"}},
-        SetValuesCase{"MatchesNamesWithoutCase", {"Port=777"}, "PORT", "1",
-                      {"PORT=1"}},
-        SetValuesCase{"KeepsEqualsSignsInTheValue", {"Password=old"}, "Password", "a=b==c",
+        SetValuesCase{"MatchesNamesWithoutCase", {"Port=777"}, "PORT", "1", {"PORT=1"}},
+        SetValuesCase{"KeepsEqualsSignsInTheValue",
+                      {"Password=old"},
+                      "Password",
+                      "a=b==c",
                       {"Password=a=b==c"}},
         SetValuesCase{"ReplacesOnlyTheFirstOfTwo", {"x=1", "X=2"}, "x", "3", {"x=3", "X=2"}},
-        SetValuesCase{"AnEntryWithoutEqualsIsNotANamedEntry", {"port"}, "port", "1",
-                      {"port", "port=1"}}),
+        SetValuesCase{
+            "AnEntryWithoutEqualsIsNotANamedEntry", {"port"}, "port", "1", {"port", "port=1"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(StringList, ValueIsEverythingAfterTheFirstEquals) {
