@@ -101,7 +101,8 @@ void SendStringList(CallContext& context, TDBXCommand& command, int ordinal,
       command.Parameters().GetParameterByOrdinal(ordinal).ConnectionHandler().GetJSONMarshaler();
   if (!marshaller) throw EInvalidOperation("the connection handed out no JSON marshaller");
   ConverterInUse<TJSONMarshal> in_use(context.marshal, marshaller.get());
-  internal::ValueAt(command, ordinal).SetJSONValue(context.marshal->Marshal(*list));
+  std::unique_ptr<nlohmann::json> value = context.marshal->Marshal(*list);
+  internal::ValueAt(command, ordinal).SetJSONValue(std::move(value));
   // An owning proxy consumes the caller's list once it has been converted.
   if (context.instance_owner) list.reset();
 }

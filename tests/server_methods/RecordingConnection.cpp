@@ -77,6 +77,12 @@ class RecordingValue : public TDBXValue {
   }
   const nlohmann::json* GetJSONValue() const override {
     Log("GetJSONValue");
+    // The base reads IsNull itself; that is not a call of the caller's.
+    quiet_ = true;
+    struct Restore {
+      bool& flag;
+      ~Restore() { flag = false; }
+    } restore{quiet_};
     return TDBXValue::GetJSONValue();
   }
   void SetNull() override {
@@ -90,6 +96,7 @@ class RecordingValue : public TDBXValue {
 
  private:
   void Log(const char* operation, const std::string& value = "") const {
+    if (quiet_) return;
     std::string event = std::string(operation) + " " + std::to_string(ordinal_);
     if (!value.empty()) event += " " + value;
     connection_.log.Add(std::move(event));
@@ -97,6 +104,7 @@ class RecordingValue : public TDBXValue {
 
   RecordingConnection& connection_;
   int ordinal_;
+  mutable bool quiet_ = false;
 };
 
 class RecordingParameterList : public TDBXParameterList {
