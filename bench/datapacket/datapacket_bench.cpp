@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "datapacket.pb.h"
 #include "datapacket/ClientDataSet.h"
 
 namespace {
@@ -172,6 +173,14 @@ int main(int argc, char** argv) {
   const double encode_ms = BestMs(kRepeats, [&] { packet = Encode(clients); });
   const double decode_ms = BestMs(kRepeats, [&] { PacketReader reader(packet); });
   size_t sink = 0;
+  // The generated parser, for comparison: it copies every text column and
+  // widens every number to 8 bytes.
+  size_t generated_bytes = 0;
+  const double generated_ms = BestMs(kRepeats, [&] {
+    tarnwick::datapacket::Packet message;
+    message.ParseFromArray(packet.Bytes().data(), static_cast<int>(packet.Bytes().size()));
+    generated_bytes = message.SpaceUsedLong();
+  });
   const double sqlite_ms = BestMs(kRepeats, [&] { sink += ReadSqlite(db); });
   const double load_ms = BestMs(kRepeats, [&] {
     TClientDataSet data;
@@ -205,6 +214,8 @@ int main(int argc, char** argv) {
   std::printf("encode                        %8.2f ms  (%.0f MB/s)\n", encode_ms,
               bytes / 1e3 / encode_ms);
   std::printf("decode (PacketReader)         %8.2f ms\n", decode_ms);
+  std::printf("generated protobuf parse      %8.2f ms  (holds %zu bytes)\n", generated_ms,
+              generated_bytes);
   std::printf("load (SetData + Open)         %8.2f ms\n", load_ms);
   std::printf("load + first 50 rows shown    %8.2f ms\n", first_screen_ms);
   std::printf("DisplayText of every cell     %8.2f ms\n", show_ms);
