@@ -82,13 +82,23 @@ using Handler = std::function<void(MethodCall&)>;
 // registers its methods in one function (RegisterLookupMethods, ...).
 class Registry {
  public:
+  // Finds a method's signature by name; null when there is none.
+  using SpecLookup = const MethodSpec* (*)(std::string_view);
+
+  // The methods this registry serves are those of lookup: TClientRule's
+  // catalogue unless a test brings a table of its own.
+  explicit Registry(SpecLookup lookup = &FindClientRuleMethod) : lookup_(lookup) {}
+
   // Throws std::logic_error for a name the catalogue does not hold or one
   // already registered.
   void Register(std::string_view method, Handler handler);
   const Handler* Find(std::string_view method) const;
+  // The signature the server describes at prepare time; null if unknown.
+  const MethodSpec* FindSpec(std::string_view method) const;
   size_t Size() const { return handlers_.size(); }
 
  private:
+  SpecLookup lookup_;
   std::map<std::string, Handler, std::less<>> handlers_;
 };
 
