@@ -29,6 +29,7 @@ std::vector<Migration> AllMigrations() {
   // Each area appends its own function here.
   std::vector<std::vector<Migration>> areas = {
       CoreMigrations(),
+      ActivityMigrations(),
   };
   std::vector<Migration> all;
   for (auto& area : areas) all.insert(all.end(), area.begin(), area.end());
