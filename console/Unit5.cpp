@@ -1,5 +1,6 @@
 #include "Unit5.h"
 
+#include <QFont>
 #include <QLocale>
 #include <QResizeEvent>
 
@@ -37,6 +38,15 @@ void FillBox(QWidget* box, const QRect& rect, QWidget* child, const QMargins& in
   child->setGeometry(inside.isValid() ? inside : QRect(inner.left(), inner.top(), 0, 0));
 }
 
+// Where Tahoma is missing, its nearest metric match: the labels' widths in
+// the definition are Tahoma's text widths, which DejaVu Sans Condensed
+// meets within a pixel. Glyphs it lacks (the Chinese captions) still come
+// from the system's fallback fonts.
+void SubstituteTahoma() {
+  QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                             {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+}
+
 }  // namespace
 
 TForm5::TForm5(ConsoleEnvironment environment, QWidget* parent)
@@ -44,6 +54,7 @@ TForm5::TForm5(ConsoleEnvironment environment, QWidget* parent)
       environment_(std::move(environment)),
       protector_(environment_.config.UserDir()),
       cxPropertiesStore1_(environment_.settings_file, KeptProperties(), &protector_) {
+  SubstituteTahoma();
   setupUi(this);
   // The spin edit has no bounds; the definition cannot spell INT_MIN.
   SpinEdit1->setMinimum(std::numeric_limits<int>::min());

@@ -10,7 +10,7 @@ PACKAGES=(
   libprotobuf-dev protobuf-compiler
   libasio-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick fonts-wqy-zenhei
+  xvfb xauth imagemagick fonts-wqy-zenhei fonts-dejavu-extra
 )
 
 missing=()
