@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release configuration and opens the
-# console.
+# console in the caller's directory, where it keeps Tarnwick.ini.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh release
-exec build/release/console/tarnwick
+root="$(cd "$(dirname "$0")/.." && pwd)"
+(cd "$root" && scripts/setup.sh release)
+exec "$root/build/release/console/tarnwick"
