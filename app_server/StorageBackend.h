@@ -12,8 +12,7 @@ class StorageBackend : public SessionBackend {
  public:
   // cost is what an unknown user's dummy verification spends; it should
   // match the cost the stored hashes were made with.
-  explicit StorageBackend(Storage& storage,
-                          PasswordHashing cost = PasswordHashing::Interactive())
+  explicit StorageBackend(Storage& storage, PasswordHashing cost = PasswordHashing::Interactive())
       : storage_(storage), cost_(cost) {}
 
   bool Authenticate(std::string_view user, std::string_view password) override;

@@ -5,8 +5,6 @@
 
 namespace tarnwick::server {
 
-void RegisterAllMethods(Registry& registry) {
-  RegisterLookupMethods(registry);
-}
+void RegisterAllMethods(Registry& registry) { RegisterLookupMethods(registry); }
 
 }  // namespace tarnwick::server

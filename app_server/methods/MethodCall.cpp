@@ -81,8 +81,8 @@ namespace {
 // caller's request, so it surfaces as an internal error.
 void CheckOutputKind(const MethodSpec& spec, const ParamSpec& param, ParamKind kind) {
   if (param.kind != kind) {
-    throw std::logic_error("handler of " + spec.CommandText() + " wrote a value of another kind to " +
-                           std::string(param.name));
+    throw std::logic_error("handler of " + spec.CommandText() +
+                           " wrote a value of another kind to " + std::string(param.name));
   }
 }
 
@@ -91,7 +91,8 @@ void CheckOutputKind(const MethodSpec& spec, const ParamSpec& param, ParamKind k
 void MethodCall::SetText(std::string_view name, std::string value) {
   const size_t ordinal = OrdinalOf(name);
   const ParamSpec& param = spec_.params[ordinal];
-  if (!IsOutput(param.direction)) throw BadParameterError(Describe(spec_, name) + " is not an output");
+  if (!IsOutput(param.direction))
+    throw BadParameterError(Describe(spec_, name) + " is not an output");
   CheckOutputKind(spec_, param, ParamKind::kWideString);
   values_[ordinal] = std::move(value);
 }
@@ -99,7 +100,8 @@ void MethodCall::SetText(std::string_view name, std::string value) {
 void MethodCall::SetInt32(std::string_view name, int32_t value) {
   const size_t ordinal = OrdinalOf(name);
   const ParamSpec& param = spec_.params[ordinal];
-  if (!IsOutput(param.direction)) throw BadParameterError(Describe(spec_, name) + " is not an output");
+  if (!IsOutput(param.direction))
+    throw BadParameterError(Describe(spec_, name) + " is not an output");
   CheckOutputKind(spec_, param, ParamKind::kInt32);
   values_[ordinal] = value;
 }
@@ -107,7 +109,8 @@ void MethodCall::SetInt32(std::string_view name, int32_t value) {
 void MethodCall::SetStrings(std::string_view name, std::optional<StringList> value) {
   const size_t ordinal = OrdinalOf(name);
   const ParamSpec& param = spec_.params[ordinal];
-  if (!IsOutput(param.direction)) throw BadParameterError(Describe(spec_, name) + " is not an output");
+  if (!IsOutput(param.direction))
+    throw BadParameterError(Describe(spec_, name) + " is not an output");
   CheckOutputKind(spec_, param, ParamKind::kStringList);
   if (value) {
     values_[ordinal] = std::move(*value);
@@ -118,17 +121,29 @@ void MethodCall::SetStrings(std::string_view name, std::optional<StringList> val
 
 void MethodCall::SetResult(ParamValue value) {
   if (!spec_.result) {
-    throw std::logic_error("handler of " + spec_.CommandText() + " set a result the method does not have");
+    throw std::logic_error("handler of " + spec_.CommandText() +
+                           " set a result the method does not have");
   }
   bool matches = false;
   switch (*spec_.result) {
-    case ParamKind::kWideString: matches = std::holds_alternative<std::string>(value); break;
-    case ParamKind::kInt32: matches = std::holds_alternative<int32_t>(value); break;
-    case ParamKind::kBoolean: matches = std::holds_alternative<bool>(value); break;
-    case ParamKind::kCurrency: matches = std::holds_alternative<Currency>(value); break;
-    case ParamKind::kDataPacket: matches = std::holds_alternative<DataPacket>(value); break;
+    case ParamKind::kWideString:
+      matches = std::holds_alternative<std::string>(value);
+      break;
+    case ParamKind::kInt32:
+      matches = std::holds_alternative<int32_t>(value);
+      break;
+    case ParamKind::kBoolean:
+      matches = std::holds_alternative<bool>(value);
+      break;
+    case ParamKind::kCurrency:
+      matches = std::holds_alternative<Currency>(value);
+      break;
+    case ParamKind::kDataPacket:
+      matches = std::holds_alternative<DataPacket>(value);
+      break;
     case ParamKind::kStringList:
-      matches = std::holds_alternative<StringList>(value) || std::holds_alternative<NullValue>(value);
+      matches =
+          std::holds_alternative<StringList>(value) || std::holds_alternative<NullValue>(value);
       break;
   }
   if (!matches) {

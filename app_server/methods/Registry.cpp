@@ -10,7 +10,8 @@ void Registry::Register(std::string_view method, Handler handler) {
     throw std::logic_error("cannot register " + std::string(method) +
                            ": TClientRule declares no such method");
   }
-  if (!handler) throw std::logic_error("cannot register an empty handler for " + std::string(method));
+  if (!handler)
+    throw std::logic_error("cannot register an empty handler for " + std::string(method));
   auto [it, inserted] = handlers_.try_emplace(std::string(method), std::move(handler));
   if (!inserted) throw std::logic_error(std::string(method) + " is registered twice");
 }
@@ -20,8 +21,6 @@ const Handler* Registry::Find(std::string_view method) const {
   return it == handlers_.end() ? nullptr : &it->second;
 }
 
-const MethodSpec* Registry::FindSpec(std::string_view method) const {
-  return lookup_(method);
-}
+const MethodSpec* Registry::FindSpec(std::string_view method) const { return lookup_(method); }
 
 }  // namespace tarnwick::server

@@ -27,8 +27,13 @@ std::string Connection::PeerName(const asio::ip::tcp::socket& socket) {
   const auto endpoint = socket.remote_endpoint(ec);
   if (ec) return "unknown peer";
   const auto address = endpoint.address();
-  const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-  return host + ":" + std::to_string(endpoint.port());
+  std::string name;
+  if (address.is_v6()) name += '[';
+  name += address.to_string();
+  if (address.is_v6()) name += ']';
+  name += ':';
+  name += std::to_string(endpoint.port());
+  return name;
 }
 
 void Connection::Start() {
@@ -52,18 +57,18 @@ void Connection::Shutdown() {
 }
 
 void Connection::ReadHeader() {
-  asio::async_read(socket_, asio::buffer(header_),
-                   [self = shared_from_this()](std::error_code ec, size_t) {
-                     if (ec) return self->Shutdown();
-                     try {
-                       self->body_length_ =
-                           wire::DecodeFrameLength(self->header_, self->server_.options_.max_frame_size);
-                     } catch (const wire::FrameError& e) {
-                       return self->Send(ErrorResponse(wire::kErrorLimit, e.what()), true);
-                     }
-                     self->body_.clear();
-                     self->ReadBody();
-                   });
+  asio::async_read(
+      socket_, asio::buffer(header_), [self = shared_from_this()](std::error_code ec, size_t) {
+        if (ec) return self->Shutdown();
+        try {
+          self->body_length_ =
+              wire::DecodeFrameLength(self->header_, self->server_.options_.max_frame_size);
+        } catch (const wire::FrameError& e) {
+          return self->Send(ErrorResponse(wire::kErrorLimit, e.what()), true);
+        }
+        self->body_.clear();
+        self->ReadBody();
+      });
 }
 
 void Connection::ReadBody() {

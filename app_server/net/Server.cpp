@@ -15,7 +15,8 @@ Server::Server(ServerOptions options, const Registry& registry, SessionBackend& 
       registry_(registry),
       backend_(backend),
       accept_strand_(asio::make_strand(io_)),
-      acceptor_(accept_strand_) {}
+      acceptor_(accept_strand_),
+      accept_pause_(accept_strand_) {}
 
 Server::~Server() { Stop(); }
 
@@ -53,6 +54,7 @@ void Server::Stop() {
   asio::post(accept_strand_, [this] {
     std::error_code ignored;
     acceptor_.close(ignored);
+    accept_pause_.cancel();
   });
   for (auto& connection : live) connection->Close();
   live.clear();
@@ -75,8 +77,8 @@ void Server::Accept() {
     if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
     if (!ec) {
       std::string peer = Connection::PeerName(socket);
-      auto session = std::make_unique<Session>(
-          registry_, backend_, peer, SessionOptions{options_.max_commands_per_session});
+      auto session = std::make_unique<Session>(registry_, backend_, peer,
+                                               SessionOptions{options_.max_commands_per_session});
       auto connection = std::make_shared<Connection>(std::move(socket), *this, std::move(session));
       bool refuse = false;
       {
@@ -87,16 +89,22 @@ void Server::Accept() {
       }
       if (refuse) {
         LogLine("refused connection from " + peer + ": session limit reached");
-        connection->Refuse(ErrorResponse(
-            wire::kErrorLimit, "the server is serving its limit of " +
-                                   std::to_string(options_.max_sessions) +
-                                   " sessions; try again later"));
+        connection->Refuse(
+            ErrorResponse(wire::kErrorLimit, "the server is serving its limit of " +
+                                                 std::to_string(options_.max_sessions) +
+                                                 " sessions; try again later"));
       } else {
         connection->Start();
       }
     } else {
-      // Out of descriptors and the like: this accept fails, the next may not.
+      // Out of descriptors and the like: pause rather than spin, since the
+      // next accept would most likely fail the same way at once.
       LogLine("accept failed: " + ec.message());
+      accept_pause_.expires_after(std::chrono::milliseconds(100));
+      accept_pause_.async_wait([this](std::error_code wait_error) {
+        if (!wait_error && acceptor_.is_open()) Accept();
+      });
+      return;
     }
     Accept();
   });

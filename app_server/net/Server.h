@@ -2,6 +2,7 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <atomic>
 #include <cstdint>
@@ -21,8 +22,8 @@ namespace tarnwick::server {
 
 struct ServerOptions {
   std::string listen_address = "127.0.0.1";
-  uint16_t port = 0;         // 0: the system picks a free port
-  unsigned threads = 0;      // 0: one per hardware thread, at least 2
+  uint16_t port = 0;     // 0: the system picks a free port
+  unsigned threads = 0;  // 0: one per hardware thread, at least 2
   uint32_t max_frame_size = wire::kDefaultMaxFrameSize;
   uint32_t max_commands_per_session = wire::kMaxCommandsPerSession;
   // Connections beyond this are answered with an error and closed.
@@ -49,7 +50,7 @@ class Server {
   void Stop();
 
   std::string Address() const;  // as bound, e.g. "127.0.0.1"
-  uint16_t Port() const;         // the real port, also when 0 was asked
+  uint16_t Port() const;        // the real port, also when 0 was asked
   size_t SessionCount() const;
 
  private:
@@ -69,6 +70,7 @@ class Server {
   asio::io_context io_;
   asio::strand<asio::io_context::executor_type> accept_strand_;
   asio::ip::tcp::acceptor acceptor_;
+  asio::steady_timer accept_pause_;
   asio::ip::tcp::endpoint bound_;
   std::vector<std::thread> threads_;
   std::atomic<bool> started_ = false;

@@ -1,7 +1,8 @@
 #include "app_server/session/Session.h"
 
-#include <random>
 #include <strings.h>
+
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -71,20 +72,24 @@ Session::Reply Session::Handle(const wire::Request& request) {
     return {Fail(wire::kErrorNotConnected, "not connected: send a connect request first"), false};
   }
   switch (request.body_case()) {
-    case wire::Request::kPrepare: return {Prepare(request.prepare()), false};
-    case wire::Request::kExecute: return {Execute(request.execute()), false};
-    case wire::Request::kCloseCommand: return {CloseCommand(request.close_command()), false};
-    default: return {Fail(wire::kErrorProtocol, "unexpected request"), true};
+    case wire::Request::kPrepare:
+      return {Prepare(request.prepare()), false};
+    case wire::Request::kExecute:
+      return {Execute(request.execute()), false};
+    case wire::Request::kCloseCommand:
+      return {CloseCommand(request.close_command()), false};
+    default:
+      return {Fail(wire::kErrorProtocol, "unexpected request"), true};
   }
 }
 
 Session::Reply Session::Connect(const wire::ConnectRequest& request) {
   if (handle_) return {Fail(wire::kErrorProtocol, "this session is already connected"), false};
   if (request.protocol_version() != 0 && request.protocol_version() != wire::kProtocolVersion) {
-    return {Fail(wire::kErrorProtocol,
-                 "protocol version " + std::to_string(request.protocol_version()) +
-                     " is not supported; this server speaks version " +
-                     std::to_string(wire::kProtocolVersion)),
+    return {Fail(wire::kErrorProtocol, "protocol version " +
+                                           std::to_string(request.protocol_version()) +
+                                           " is not supported; this server speaks version " +
+                                           std::to_string(wire::kProtocolVersion)),
             true};
   }
   const std::string user = Property(request, "User_Name");
@@ -93,7 +98,8 @@ Session::Reply Session::Connect(const wire::ConnectRequest& request) {
   try {
     accepted = backend_.Authenticate(user, password);
   } catch (const std::exception& e) {
-    LogLine("connect user=" + Printable(user) + " peer=" + peer_ + " failed: " + Printable(e.what()));
+    LogLine("connect user=" + Printable(user) + " peer=" + peer_ +
+            " failed: " + Printable(e.what()));
     return {Fail(wire::kErrorInternal, std::string("the login could not be checked: ") + e.what()),
             true};
   }
@@ -120,14 +126,13 @@ wire::Response Session::Prepare(const wire::PrepareRequest& request) {
   }
   const std::string prefix = std::string(kServerClassName) + ".";
   const std::string& text = request.text();
-  const MethodSpec* spec =
-      text.starts_with(prefix) ? registry_.FindSpec(std::string_view(text).substr(prefix.size()))
+  const MethodSpec* spec = text.starts_with(prefix)
+                               ? registry_.FindSpec(std::string_view(text).substr(prefix.size()))
                                : nullptr;
   if (spec == nullptr) {
-    return Fail(wire::kErrorUnknownMethod, "unknown server method \"" + Printable(text) +
-                                               "\": expected " + prefix +
-                                               "<Method> naming a method of " +
-                                               std::string(kServerClassName));
+    return Fail(wire::kErrorUnknownMethod,
+                "unknown server method \"" + Printable(text) + "\": expected " + prefix +
+                    "<Method> naming a method of " + std::string(kServerClassName));
   }
   if (commands_.size() >= options_.max_commands) {
     return Fail(wire::kErrorLimit, "this session already holds " +
@@ -161,9 +166,8 @@ wire::Response Session::Prepare(const wire::PrepareRequest& request) {
 wire::Response Session::Execute(const wire::ExecuteRequest& request) {
   auto command = commands_.find(request.command_handle());
   if (command == commands_.end()) {
-    return Fail(wire::kErrorUnknownCommand,
-                "command " + std::to_string(request.command_handle()) +
-                    " is not prepared in this session");
+    return Fail(wire::kErrorUnknownCommand, "command " + std::to_string(request.command_handle()) +
+                                                " is not prepared in this session");
   }
   const MethodSpec& spec = *command->second;
   const std::string method = spec.CommandText();
@@ -224,14 +228,16 @@ wire::Response Session::Execute(const wire::ExecuteRequest& request) {
     LogLine("internal error in " + method + " user=" + Printable(user_) + " peer=" + peer_ + ": " +
             Printable(e.what()));
     return Fail(wire::kErrorInternal, method + " failed inside the server: " + e.what());
+  } catch (...) {
+    LogLine("internal error in " + method + ": an exception of unknown type");
+    return Fail(wire::kErrorInternal, method + " failed inside the server");
   }
 }
 
 wire::Response Session::CloseCommand(const wire::CloseCommandRequest& request) {
   if (commands_.erase(request.command_handle()) == 0) {
-    return Fail(wire::kErrorUnknownCommand,
-                "command " + std::to_string(request.command_handle()) +
-                    " is not prepared in this session");
+    return Fail(wire::kErrorUnknownCommand, "command " + std::to_string(request.command_handle()) +
+                                                " is not prepared in this session");
   }
   wire::Response response;
   response.mutable_close_command();

@@ -7,21 +7,30 @@ namespace tarnwick::server {
 
 wire::Kind ToWireKind(ParamKind kind) {
   switch (kind) {
-    case ParamKind::kWideString: return wire::KIND_WIDE_STRING;
-    case ParamKind::kInt32: return wire::KIND_INT32;
-    case ParamKind::kBoolean: return wire::KIND_BOOLEAN;
-    case ParamKind::kCurrency: return wire::KIND_CURRENCY;
-    case ParamKind::kDataPacket: return wire::KIND_DATA_PACKET;
-    case ParamKind::kStringList: return wire::KIND_STRING_LIST;
+    case ParamKind::kWideString:
+      return wire::KIND_WIDE_STRING;
+    case ParamKind::kInt32:
+      return wire::KIND_INT32;
+    case ParamKind::kBoolean:
+      return wire::KIND_BOOLEAN;
+    case ParamKind::kCurrency:
+      return wire::KIND_CURRENCY;
+    case ParamKind::kDataPacket:
+      return wire::KIND_DATA_PACKET;
+    case ParamKind::kStringList:
+      return wire::KIND_STRING_LIST;
   }
   return wire::KIND_UNSPECIFIED;
 }
 
 wire::Direction ToWireDirection(ParamDirection direction) {
   switch (direction) {
-    case ParamDirection::kIn: return wire::DIRECTION_IN;
-    case ParamDirection::kOut: return wire::DIRECTION_OUT;
-    case ParamDirection::kInOut: return wire::DIRECTION_IN_OUT;
+    case ParamDirection::kIn:
+      return wire::DIRECTION_IN;
+    case ParamDirection::kOut:
+      return wire::DIRECTION_OUT;
+    case ParamDirection::kInOut:
+      return wire::DIRECTION_IN_OUT;
   }
   return wire::DIRECTION_UNSPECIFIED;
 }
@@ -30,12 +39,18 @@ namespace {
 
 std::string_view KindText(ParamKind kind) {
   switch (kind) {
-    case ParamKind::kWideString: return "a text";
-    case ParamKind::kInt32: return "a 32-bit integer";
-    case ParamKind::kBoolean: return "a boolean";
-    case ParamKind::kCurrency: return "a currency amount";
-    case ParamKind::kDataPacket: return "a data packet or null";
-    case ParamKind::kStringList: return "a string list (JSON array of strings) or null";
+    case ParamKind::kWideString:
+      return "a text";
+    case ParamKind::kInt32:
+      return "a 32-bit integer";
+    case ParamKind::kBoolean:
+      return "a boolean";
+    case ParamKind::kCurrency:
+      return "a currency amount";
+    case ParamKind::kDataPacket:
+      return "a data packet or null";
+    case ParamKind::kStringList:
+      return "a string list (JSON array of strings) or null";
   }
   return "a value";
 }
@@ -108,7 +123,8 @@ std::string StringListToJson(const StringList& list) {
 ParamValue FromWire(const wire::Value& value, const ParamSpec& param, const MethodSpec& method) {
   auto wrong_kind = [&]() {
     return BadParameterError("parameter " + std::string(param.name) + " of " +
-                             method.CommandText() + " must be " + std::string(KindText(param.kind)));
+                             method.CommandText() + " must be " +
+                             std::string(KindText(param.kind)));
   };
   switch (param.kind) {
     case ParamKind::kWideString:
@@ -125,10 +141,14 @@ ParamValue FromWire(const wire::Value& value, const ParamSpec& param, const Meth
       return Currency::FromRaw(value.currency());
     case ParamKind::kDataPacket:
       switch (value.kind_case()) {
-        case wire::Value::kDataPacket: return DataPacket::FromBytes(value.data_packet());
-        case wire::Value::kNull: return DataPacket::Null();
-        case wire::Value::KIND_NOT_SET: return DataPacket();
-        default: throw wrong_kind();
+        case wire::Value::kDataPacket:
+          return DataPacket::FromBytes(value.data_packet());
+        case wire::Value::kNull:
+          return DataPacket::Null();
+        case wire::Value::KIND_NOT_SET:
+          return DataPacket();
+        default:
+          throw wrong_kind();
       }
     case ParamKind::kStringList:
       if (value.kind_case() == wire::Value::kNull) return NullValue{};
@@ -137,8 +157,8 @@ ParamValue FromWire(const wire::Value& value, const ParamSpec& param, const Meth
         return ParseStringList(value.json());
       } catch (const std::invalid_argument& e) {
         throw BadParameterError("parameter " + std::string(param.name) + " of " +
-                                method.CommandText() + " must be a JSON array of strings: " +
-                                e.what());
+                                method.CommandText() +
+                                " must be a JSON array of strings: " + e.what());
       }
   }
   throw wrong_kind();

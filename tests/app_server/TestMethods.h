@@ -11,8 +11,15 @@ namespace tarnwick::testing {
 
 // Ordinals of EchoAll.
 enum EchoOrdinal : uint32_t {
-  kEchoText, kEchoCount, kEchoFlag, kEchoAmount, kEchoPacket,
-  kEchoOutText, kEchoList, kEchoOutCount, kEchoResult
+  kEchoText,
+  kEchoCount,
+  kEchoFlag,
+  kEchoAmount,
+  kEchoPacket,
+  kEchoOutText,
+  kEchoList,
+  kEchoOutCount,
+  kEchoResult
 };
 
 const MethodSpec* FindTestMethod(std::string_view name);

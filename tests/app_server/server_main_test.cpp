@@ -1,14 +1,13 @@
 // tarnwick-server as scripts run it: the "listening on" line, a working
 // session, a clean exit on SIGTERM, and clear refusals of bad start-ups.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -97,7 +96,8 @@ class ServerProcess {
 class ServerMainTest : public ::testing::Test {
  protected:
   ServerMainTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-main-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarnwick-main-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
     db_ = (dir_ / "server.db").string();
     server::Storage storage(db_);
@@ -115,7 +115,8 @@ TEST_F(ServerMainTest, ServesUntilTerminatedThenExitsCleanly) {
   const std::string line = server.FirstLine();
   std::smatch match;
   ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+))")))
-      << line << "\n" << server.Stderr();
+      << line << "\n"
+      << server.Stderr();
   const auto port = static_cast<uint16_t>(std::stoi(match[1]));
   ASSERT_NE(port, 0);
 
@@ -144,7 +145,9 @@ TEST_F(ServerMainTest, BadStartsAreRefusedWithAReason) {
       {{"serve", "--db", db_, "--port"}, 2, "--port needs a value"},
       {{"serve", "--db", db_, "--bogus", "1"}, 2, "unknown option --bogus"},
       {{"fly"}, 2, "unknown command \"fly\""},
-      {{"serve", "--db", db_, "--listen", "not-an-address"}, 1, "cannot listen on not-an-address:0"},
+      {{"serve", "--db", db_, "--listen", "not-an-address"},
+       1,
+       "cannot listen on not-an-address:0"},
       {{"serve", "--db", (dir_ / "no" / "such" / "dir.db").string()}, 1, "dir.db"},
   };
   for (const Case& c : cases) {

@@ -16,13 +16,41 @@
 namespace tarnwick::testing {
 namespace {
 
-wire::Value Text(std::string s) { wire::Value v; v.set_wide_string(std::move(s)); return v; }
-wire::Value Int(int32_t i) { wire::Value v; v.set_int32(i); return v; }
-wire::Value Bool(bool b) { wire::Value v; v.set_boolean(b); return v; }
-wire::Value Cur(int64_t raw) { wire::Value v; v.set_currency(raw); return v; }
-wire::Value Packet(std::string bytes) { wire::Value v; v.set_data_packet(std::move(bytes)); return v; }
-wire::Value Json(std::string s) { wire::Value v; v.set_json(std::move(s)); return v; }
-wire::Value Null() { wire::Value v; v.set_null(true); return v; }
+wire::Value Text(std::string s) {
+  wire::Value v;
+  v.set_wide_string(std::move(s));
+  return v;
+}
+wire::Value Int(int32_t i) {
+  wire::Value v;
+  v.set_int32(i);
+  return v;
+}
+wire::Value Bool(bool b) {
+  wire::Value v;
+  v.set_boolean(b);
+  return v;
+}
+wire::Value Cur(int64_t raw) {
+  wire::Value v;
+  v.set_currency(raw);
+  return v;
+}
+wire::Value Packet(std::string bytes) {
+  wire::Value v;
+  v.set_data_packet(std::move(bytes));
+  return v;
+}
+wire::Value Json(std::string s) {
+  wire::Value v;
+  v.set_json(std::move(s));
+  return v;
+}
+wire::Value Null() {
+  wire::Value v;
+  v.set_null(true);
+  return v;
+}
 
 struct Inputs {
   wire::ExecuteRequest request;
@@ -51,7 +79,8 @@ ServerFixture::Options TestOptions() {
 
 class ServerTest : public ::testing::Test {
  protected:
-  explicit ServerTest(ServerFixture::Options options = TestOptions()) : server_(std::move(options)) {}
+  explicit ServerTest(ServerFixture::Options options = TestOptions())
+      : server_(std::move(options)) {}
 
   std::unique_ptr<WireTestClient> NewClient() {
     return std::make_unique<WireTestClient>(server_.Host(), server_.Port());
@@ -201,7 +230,8 @@ TEST_F(ServerTest, PrepareNamesWhatIsWrong) {
     wire::ErrorCode code;
     std::string message;
   } cases[] = {
-      {"DataSnap.SqlCommand", "TClientRule.EchoAll", wire::kErrorProtocol, "\"DataSnap.SqlCommand\""},
+      {"DataSnap.SqlCommand", "TClientRule.EchoAll", wire::kErrorProtocol,
+       "\"DataSnap.SqlCommand\""},
       {"", "TClientRule.EchoAll", wire::kErrorProtocol, "use \"DataSnap.ServerMethod\""},
       {"DataSnap.ServerMethod", "TClientRule.NoSuchMethod", wire::kErrorUnknownMethod,
        "\"TClientRule.NoSuchMethod\""},
@@ -255,7 +285,8 @@ TEST_F(ServerTest, BadInputsNameTheParameter) {
       {"json null", with(kEchoList, Json("null")), "ICardContentItems"},
       {"output sent", EchoInputs().Set(kEchoOutText, Text("x")), "ordinal 5 is not an input"},
       {"no such ordinal", EchoInputs().Set(99, Text("x")), "ordinal 99 is not an input"},
-      {"sent twice", EchoInputs().Set(kEchoText, Text("x")), "aText of TClientRule.EchoAll is sent twice"},
+      {"sent twice", EchoInputs().Set(kEchoText, Text("x")),
+       "aText of TClientRule.EchoAll is sent twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,7 +12,8 @@ namespace tarnwick::testing {
 namespace {
 
 std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-server-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tarnwick-server-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "cannot create a temporary directory");
   }

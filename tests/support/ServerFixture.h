@@ -25,7 +25,7 @@ class ServerFixture {
     // TClientRule's catalogue with every implemented handler.
     server::Registry::SpecLookup lookup = &FindClientRuleMethod;
     std::function<void(server::Registry&)> register_methods;  // empty: RegisterAllMethods
-    server::ServerOptions server;  // address and port are the fixture's
+    server::ServerOptions server;                             // address and port are the fixture's
   };
 
   ServerFixture();
