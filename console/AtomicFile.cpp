@@ -54,8 +54,8 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-void WriteFileAtomically(const std::filesystem::path& path, const QByteArray& content,
-                         mode_t mode, bool apply_umask) {
+void WriteFileAtomically(const std::filesystem::path& path, const QByteArray& content, mode_t mode,
+                         bool apply_umask) {
   TempFile temp(path);
   const char* data = content.constData();
   qsizetype left = content.size();

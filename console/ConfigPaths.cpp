@@ -21,8 +21,8 @@ std::filesystem::path HomeDir() {
 ConfigPaths ConfigPaths::FromEnvironment() {
   ConfigPaths paths;
   const char* home = std::getenv("XDG_CONFIG_HOME");
-  paths.config_home = (home != nullptr && home[0] == '/') ? std::filesystem::path(home)
-                                                         : HomeDir() / ".config";
+  paths.config_home =
+      (home != nullptr && home[0] == '/') ? std::filesystem::path(home) : HomeDir() / ".config";
 
   const char* dirs = std::getenv("XDG_CONFIG_DIRS");
   std::string_view rest = (dirs != nullptr && dirs[0] != '\0') ? dirs : "/etc/xdg";

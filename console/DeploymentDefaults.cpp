@@ -7,7 +7,8 @@
 
 DeploymentDefaults DeploymentDefaults::Load(const ConfigPaths& paths) {
   std::vector<std::filesystem::path> candidates{paths.UserDir() / "deployment.ini"};
-  for (const auto& dir : paths.config_dirs) candidates.push_back(dir / "tarnwick" / "deployment.ini");
+  for (const auto& dir : paths.config_dirs)
+    candidates.push_back(dir / "tarnwick" / "deployment.ini");
 
   DeploymentDefaults defaults;
   for (const auto& candidate : candidates) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QByteArray>
-
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -82,8 +81,7 @@ void CreateKeyFile(const std::filesystem::path& dir, const std::filesystem::path
 
 }  // namespace
 
-PasswordProtector::PasswordProtector(std::filesystem::path key_dir)
-    : key_dir_(std::move(key_dir)) {
+PasswordProtector::PasswordProtector(std::filesystem::path key_dir) : key_dir_(std::move(key_dir)) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
 }
 
@@ -132,11 +130,10 @@ std::optional<QString> PasswordProtector::Unprotect(const QString& stored) {
   if (box.size() < kOverhead) return std::nullopt;
   QByteArray message(box.size() - kOverhead, '\0');
   const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()),
-                                 nonce + crypto_secretbox_NONCEBYTES,
-                                 static_cast<unsigned long long>(box.size() -
-                                                                 crypto_secretbox_NONCEBYTES),
-                                 nonce, key_.data()) != 0) {
+  if (crypto_secretbox_open_easy(
+          reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+          static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES), nonce,
+          key_.data()) != 0) {
     return std::nullopt;
   }
   return QString::fromUtf8(message);

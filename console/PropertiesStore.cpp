@@ -1,7 +1,6 @@
 #include "PropertiesStore.h"
 
 #include <QtGlobal>
-
 #include <stdexcept>
 
 #include "AtomicFile.h"
@@ -63,8 +62,8 @@ void PropertiesStore::Save(const std::vector<Value>& values) const {
                              " values given for " + std::to_string(kept_.size()) + " properties");
   }
   IniDocument doc;
-  doc.Section(QStringLiteral("Main")).entries.emplace_back(QStringLiteral("Version"),
-                                                          QStringLiteral("2"));
+  doc.Section(QStringLiteral("Main"))
+      .entries.emplace_back(QStringLiteral("Version"), QStringLiteral("2"));
   for (size_t i = 0; i < kept_.size(); ++i) {
     const Property& p = kept_[i];
     QString raw;

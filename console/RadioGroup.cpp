@@ -1,7 +1,6 @@
 #include "RadioGroup.h"
 
 #include <QRadioButton>
-
 #include <algorithm>
 
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {}

@@ -4,7 +4,6 @@
 // ending, SIGTERM, SIGINT) goes through the same close.
 
 #include <QSessionManager>
-
 #include <cstdio>
 #include <exception>
 

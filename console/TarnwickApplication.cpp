@@ -1,7 +1,6 @@
 #include "TarnwickApplication.h"
 
 #include <QMessageBox>
-
 #include <exception>
 
 void MessageBoxReporter::Report(const QString& message) {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QString>
-
 #include <memory>
 
 // Where the application's default error handler sends the message of an

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>

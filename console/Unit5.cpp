@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QLocale>
 #include <QResizeEvent>
-
 #include <algorithm>
 #include <limits>
 
@@ -28,8 +27,7 @@ std::vector<PropertiesStore::Property> KeptProperties() {
 
 QMargins InnerMargins(const QWidget* box, const QWidget* child) {
   const QRect g = child->geometry();
-  return QMargins(g.left(), g.top(), box->width() - g.right() - 1,
-                  box->height() - g.bottom() - 1);
+  return QMargins(g.left(), g.top(), box->width() - g.right() - 1, box->height() - g.bottom() - 1);
 }
 
 void FillBox(QWidget* box, const QRect& rect, QWidget* child, const QMargins& inner) {
@@ -43,8 +41,8 @@ void FillBox(QWidget* box, const QRect& rect, QWidget* child, const QMargins& in
 // meets within a pixel. Glyphs it lacks (the Chinese captions) still come
 // from the system's fallback fonts.
 void SubstituteTahoma() {
-  QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                             {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+  QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"),
+                                                        QStringLiteral("DejaVu Sans")});
 }
 
 }  // namespace
@@ -86,8 +84,7 @@ TForm5::~TForm5() {
 }
 
 void TForm5::Log(const QString& aMessage) {
-  mmoLog->appendPlainText(
-      FormatLogLine(environment_.clock->Now(), QLocale::system(), aMessage));
+  mmoLog->appendPlainText(FormatLogLine(environment_.clock->Now(), QLocale::system(), aMessage));
 }
 
 bool TForm5::Process() { return true; }

@@ -17,7 +17,6 @@
 
 #include <QTest>
 #include <QWidget>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

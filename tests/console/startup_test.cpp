@@ -79,7 +79,9 @@ TEST_P(StartupTest, SignalClosesTheWindowAndSavesTheSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StartupTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+                         [](const auto& info) {
+                           return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+                         });
 
 TEST(StartupBrokenFilesTest, DamagedSettingsFileIsReplacedWithAGoodOne) {
   ScratchDir dir;

@@ -41,18 +41,26 @@ TEST(IniTextTest, TextValuesSurviveEncodeAndDecode) {
 }
 
 TEST(IniTextTest, DecodeKeepsWhatIsNotAnEscape) {
-  EXPECT_EQ(DecodeText("\"a\\qb\""), "a\\qb");     // unknown escape
-  EXPECT_EQ(DecodeText("\"ends\\\""), "ends\\");   // lone trailing backslash
+  EXPECT_EQ(DecodeText("\"a\\qb\""), "a\\qb");    // unknown escape
+  EXPECT_EQ(DecodeText("\"ends\\\""), "ends\\");  // lone trailing backslash
   EXPECT_EQ(DecodeText("unquoted\\n"), "unquoted\\n");
   EXPECT_EQ(DecodeText("\""), "\"");
 }
 
 TEST(IniTextTest, WholeNumbers) {
   const std::pair<QString, std::optional<int>> cases[] = {
-      {"0", 0},           {"500", 500},      {"-1", -1},
-      {"\"12\"", 12},     {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-      {"", std::nullopt}, {"abc", std::nullopt},      {"1.5", std::nullopt},
-      {"2147483648", std::nullopt}, {"0x10", std::nullopt}, {"\"\"", std::nullopt},
+      {"0", 0},
+      {"500", 500},
+      {"-1", -1},
+      {"\"12\"", 12},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"1.5", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"0x10", std::nullopt},
+      {"\"\"", std::nullopt},
       {"\" 5\"", std::nullopt},
   };
   for (const auto& [raw, expected] : cases) {
@@ -197,7 +205,7 @@ TEST(PasswordProtectorTest, WhatCannotBeOpenedGivesNothing) {
   PasswordProtector other(dir.root() / "other-user");
   const QString sealed = mine.Protect("secret");
   EXPECT_EQ(other.Unprotect("sodium:AAAA"), std::nullopt);  // no key at all
-  other.Protect("x");                                        // now it has its own key
+  other.Protect("x");                                       // now it has its own key
   QString tampered = sealed;
   tampered[20] = tampered[20] == u'A' ? u'B' : u'A';  // inside the nonce
 
@@ -219,7 +227,10 @@ TEST(DeploymentDefaultsTest, UserFileFirstThenSystemDirsInOrder) {
   ScratchDir dir;
   EXPECT_TRUE(DeploymentDefaults::Load(ConfigPaths::FromEnvironment()).source.empty());
 
-  setenv("XDG_CONFIG_DIRS", (dir.root() / "a").string().append(":relative:").append((dir.root() / "b").string()).c_str(), 1);
+  setenv(
+      "XDG_CONFIG_DIRS",
+      (dir.root() / "a").string().append(":relative:").append((dir.root() / "b").string()).c_str(),
+      1);
   ScratchDir::Write(dir.root() / "b" / "tarnwick" / "deployment.ini",
                     "[Defaults]\nHostName=10.0.0.2\nPort=999\n");
   DeploymentDefaults d = DeploymentDefaults::Load(ConfigPaths::FromEnvironment());

@@ -8,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
 #include <csignal>
 
 #include "LogLine.h"
@@ -180,7 +179,8 @@ TEST_F(WindowTest, PasswordShowsAsStars) {
 }
 
 TEST_F(WindowTest, UndecryptablePasswordKeepsItsDefaultAndTheRestIsRestored) {
-  ScratchDir::Write(dir_.user_config() / "deployment.ini", "[Defaults]\nPassword=from-deployment\n");
+  ScratchDir::Write(dir_.user_config() / "deployment.ini",
+                    "[Defaults]\nPassword=from-deployment\n");
   PasswordProtector other_user(dir_.root() / "other-user");
   const std::string foreign = other_user.Protect("theirs").toStdString();
   for (const std::string& entry : {foreign, std::string("sodium:damaged")}) {
@@ -253,7 +253,8 @@ TEST_F(WindowTest, LogAppendsStampedLinesInCallOrder) {
     TForm5 form(env);
     form.Log("");
     form.Log(QString::fromUtf8("连接成功"));
-    EXPECT_EQ(form.mmoLog->toPlainText(), stamp + " \n" + stamp + " " + QString::fromUtf8("连接成功"));
+    EXPECT_EQ(form.mmoLog->toPlainText(),
+              stamp + " \n" + stamp + " " + QString::fromUtf8("连接成功"));
   }
   ConsoleEnvironment env;
   env.clock = std::make_shared<FixedClock>(midnight);
