@@ -13,8 +13,10 @@ void LogLine(std::string_view line) {
   std::fflush(stderr);
 }
 
-std::string Printable(std::string_view text) {
+std::string Printable(std::string_view text, size_t max_bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const bool cut = text.size() > max_bytes;
+  if (cut) text = text.substr(0, max_bytes);
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
@@ -26,6 +28,7 @@ std::string Printable(std::string_view text) {
       out += static_cast<char>(c);
     }
   }
+  if (cut) out += "...";
   return out;
 }
 
