@@ -54,11 +54,11 @@ constexpr std::array<Hanzi, 88> kGivenChars{{
 constexpr std::array<std::string_view, 6> kShopNames{"总店",   "东城店", "西城店",
                                                      "南山店", "北湖店", "滨江店"};
 constexpr std::array<std::string_view, 4> kCardTypes{"普通卡", "银卡", "金卡", "钻石卡"};
-constexpr std::array<std::string_view, 8> kAreaCodes{"010", "021", "020", "0755",
+constexpr std::array<std::string_view, 8> kAreaCodes{"010",  "021", "020", "0755",
                                                      "0571", "028", "027", "025"};
-constexpr std::array<std::string_view, 15> kMobilePrefixes{
-    "130", "131", "132", "135", "136", "137", "138", "139",
-    "150", "151", "152", "158", "186", "187", "188"};
+constexpr std::array<std::string_view, 15> kMobilePrefixes{"130", "131", "132", "135", "136",
+                                                           "137", "138", "139", "150", "151",
+                                                           "152", "158", "186", "187", "188"};
 
 // splitmix64: small, fast and the same on every platform and library.
 class Random {
@@ -92,10 +92,10 @@ void FormatDate(int64_t z, char (&out)[40]) {
   std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(y), m, d);
 }
 
-constexpr int64_t kDay1950 = -7305;    // 1950-01-01
-constexpr int64_t kDay2008 = 14245;    // 2009-01-01, exclusive
-constexpr int64_t kDay2015 = 16436;    // 2015-01-01
-constexpr int64_t kDay2025 = 20089;    // 2025-01-01, exclusive
+constexpr int64_t kDay1950 = -7305;  // 1950-01-01
+constexpr int64_t kDay2008 = 14245;  // 2009-01-01, exclusive
+constexpr int64_t kDay2015 = 16436;  // 2015-01-01
+constexpr int64_t kDay2025 = 20089;  // 2025-01-01, exclusive
 
 template <size_t N>
 const Hanzi* FindHanzi(const std::array<Hanzi, N>& table, std::string_view c) {
@@ -185,8 +185,7 @@ DemoSeedResult SeedDemo(Database& db, const DemoSeedOptions& options) {
     std::snprintf(phone, sizeof phone, "%s%08u", area.data(), 20000000 + rng.Below(79999999));
     const bool has_mobile = rng.Percent(95);
     std::snprintf(mobile, sizeof mobile, "%s%08u",
-                  kMobilePrefixes[rng.Below(kMobilePrefixes.size())].data(),
-                  rng.Below(100000000));
+                  kMobilePrefixes[rng.Below(kMobilePrefixes.size())].data(), rng.Below(100000000));
 
     uint32_t card_roll = rng.Below(100);
     std::string_view card_type = card_roll < 50   ? kCardTypes[0]
@@ -223,8 +222,8 @@ DemoSeedResult SeedDemo(Database& db, const DemoSeedOptions& options) {
                  text_or_null(has_phone, phone), text_or_null(has_mobile, mobile),
                  std::string_view(shop_id), card_type, text_or_null(has_card, card),
                  std::string_view(state), text_or_null(has_photo, photo), sms_fee,
-                 std::string_view(birthday), text_or_null(has_lunar, lunar),
-                 gender, std::string_view(created))
+                 std::string_view(birthday), text_or_null(has_lunar, lunar), gender,
+                 std::string_view(created))
         .Run();
   }
   tx.Commit();

@@ -68,9 +68,9 @@ Statement& Statement::BindNull(int index) {
 }
 
 Statement& Statement::BindBlob(int index, std::string_view bytes) {
-  Check(bytes.empty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
-                      : sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(),
-                                            SQLITE_TRANSIENT),
+  Check(bytes.empty()
+            ? sqlite3_bind_zeroblob(stmt_, index, 0)
+            : sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT),
         "cannot bind parameter " + std::to_string(index));
   return *this;
 }
@@ -149,8 +149,8 @@ std::string_view Statement::Sql() const {
 // ---- Database ----
 
 Database::Database(const std::string& path) : path_(path) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-              SQLITE_OPEN_EXRESCODE;
+  int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = "cannot open database \"" + path + "\": ";
@@ -204,9 +204,8 @@ void Database::Exec(std::string_view sql) {
     sqlite3_free(error);
     int code = sqlite3_extended_errcode(db_);
     std::string head = text.substr(0, 80);
-    throw DatabaseError("cannot run \"" + head + (text.size() > 80 ? "...\"" : "\"") + ": " +
-                            message,
-                        code);
+    throw DatabaseError(
+        "cannot run \"" + head + (text.size() > 80 ? "...\"" : "\"") + ": " + message, code);
   }
 }
 

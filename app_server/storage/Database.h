@@ -16,8 +16,7 @@ namespace tarnwick::server {
 // done in front of it.
 class DatabaseError : public std::runtime_error {
  public:
-  DatabaseError(const std::string& message, int code)
-      : std::runtime_error(message), code_(code) {}
+  DatabaseError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
   // SQLite's extended result code (SQLITE_CONSTRAINT_UNIQUE, SQLITE_BUSY, ...).
   int Code() const { return code_; }
 
@@ -91,10 +90,8 @@ class Statement {
   void BindOne(int index, std::nullptr_t) { BindNull(index); }
   void BindOne(int index, std::nullopt_t) { BindNull(index); }
   template <typename T>
-    requires std::is_integral_v<T>
-  void BindOne(int index, T v) {
-    BindInt64(index, static_cast<int64_t>(v));
-  }
+  requires std::is_integral_v<T>
+  void BindOne(int index, T v) { BindInt64(index, static_cast<int64_t>(v)); }
   template <typename T>
   void BindOne(int index, const std::optional<T>& v) {
     if (v) {

@@ -91,8 +91,7 @@ int64_t IntegerValue(const Statement& stmt, int column, const FieldDef& field) {
   }
 }
 
-void AppendValue(PacketBuilder& builder, const Statement& stmt, int column,
-                 const FieldDef& field) {
+void AppendValue(PacketBuilder& builder, const Statement& stmt, int column, const FieldDef& field) {
   if (stmt.IsNull(column)) {
     builder.AppendNull();
     return;

@@ -10,8 +10,7 @@ namespace tarnwick::server {
 Storage::Storage(std::string path, StorageOptions options)
     : Storage(std::move(path), options, AllMigrations()) {}
 
-Storage::Storage(std::string path, StorageOptions options,
-                 const std::vector<Migration>& migrations)
+Storage::Storage(std::string path, StorageOptions options, const std::vector<Migration>& migrations)
     : path_(std::move(path)), options_(options) {
   if (options_.max_connections == 0) options_.max_connections = 1;
   std::unique_ptr<Database> first = OpenConnection();

@@ -68,8 +68,8 @@ PasswordHashing PasswordHashing::Minimal() {
 std::string HashPassword(std::string_view password, const PasswordHashing& cost) {
   InitSodium();
   char hash[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str_alg(hash, password.data(), password.size(), cost.ops_limit,
-                            cost.mem_limit, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  if (crypto_pwhash_str_alg(hash, password.data(), password.size(), cost.ops_limit, cost.mem_limit,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
     throw std::runtime_error("cannot hash a password: out of memory");
   }
   return hash;

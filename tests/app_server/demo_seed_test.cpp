@@ -1,9 +1,8 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <sstream>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "app_server/admin/Admin.h"
 #include "app_server/admin/DemoSeed.h"
@@ -22,11 +21,10 @@ char Gb2312Initial(std::string_view utf8_char) {
   static constexpr struct {
     int from;
     char letter;
-  } kBounds[] = {{45217, 'A'}, {45253, 'B'}, {45761, 'C'}, {46318, 'D'}, {46826, 'E'},
-                 {47010, 'F'}, {47297, 'G'}, {47614, 'H'}, {48119, 'J'}, {49062, 'K'},
-                 {49324, 'L'}, {49896, 'M'}, {50371, 'N'}, {50614, 'O'}, {50622, 'P'},
-                 {50906, 'Q'}, {51387, 'R'}, {51446, 'S'}, {52218, 'T'}, {52698, 'W'},
-                 {52980, 'X'}, {53689, 'Y'}, {54481, 'Z'}};
+  } kBounds[] = {{45217, 'A'}, {45253, 'B'}, {45761, 'C'}, {46318, 'D'}, {46826, 'E'}, {47010, 'F'},
+                 {47297, 'G'}, {47614, 'H'}, {48119, 'J'}, {49062, 'K'}, {49324, 'L'}, {49896, 'M'},
+                 {50371, 'N'}, {50614, 'O'}, {50622, 'P'}, {50906, 'Q'}, {51387, 'R'}, {51446, 'S'},
+                 {52218, 'T'}, {52698, 'W'}, {52980, 'X'}, {53689, 'Y'}, {54481, 'Z'}};
   iconv_t cd = iconv_open("GB2312", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) return '?';
   std::string in(utf8_char);
@@ -71,15 +69,17 @@ TEST_F(DemoSeedTest, SeedsRealisticClientsWithTheirInitials) {
   EXPECT_EQ(Count(*db_, "SELECT count(*) FROM Clients"), 2000);
   EXPECT_EQ(Count(*db_, "SELECT count(*) FROM Shops"), 6);
   EXPECT_EQ(Count(*db_, "SELECT count(DISTINCT ShopID) FROM Clients"), 6);
-  EXPECT_EQ(Count(*db_, "SELECT count(*) FROM Clients WHERE MoveTel IS NOT NULL AND NOT "
-                        "(length(MoveTel) = 11 AND MoveTel GLOB '1[358][0-9]*' AND "
-                        "MoveTel NOT GLOB '*[^0-9]*')"),
+  EXPECT_EQ(Count(*db_,
+                  "SELECT count(*) FROM Clients WHERE MoveTel IS NOT NULL AND NOT "
+                  "(length(MoveTel) = 11 AND MoveTel GLOB '1[358][0-9]*' AND "
+                  "MoveTel NOT GLOB '*[^0-9]*')"),
             0);
   EXPECT_GT(Count(*db_, "SELECT count(*) FROM Clients WHERE State <> '0'"), 0);
   EXPECT_GT(Count(*db_, "SELECT count(DISTINCT CardType) FROM Clients"), 2);
   EXPECT_GT(Count(*db_, "SELECT count(InternalCardID) FROM Clients"), 1000);
-  EXPECT_EQ(Count(*db_, "SELECT count(*) FROM Clients WHERE Birthday IS NULL OR "
-                        "date(Birthday) IS NOT Birthday"),
+  EXPECT_EQ(Count(*db_,
+                  "SELECT count(*) FROM Clients WHERE Birthday IS NULL OR "
+                  "date(Birthday) IS NOT Birthday"),
             0);
 
   Statement names = db_->Prepare("SELECT Name, NameABC FROM Clients");

@@ -1,7 +1,8 @@
+#include "app_server/methods/Lookup.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app_server/methods/Lookup.h"
 #include "app_server/methods/MethodCall.h"
 #include "app_server/storage/Storage.h"
 #include "datapacket/Packet.h"
@@ -83,27 +84,27 @@ TEST_F(LookupTest, SearchMatchesEachFormExactly) {
     std::vector<std::string> ids;
   };
   const std::vector<Case> cases = {
-      {"W", {"C001", "C005"}},       // letters, and "Wax" contains w
-      {"wx", {"C005"}},              // letters ignore case
+      {"W", {"C001", "C005"}},  // letters, and "Wax" contains w
+      {"wx", {"C005"}},         // letters ignore case
       {"LM", {"C002"}},
-      {"明", {"C002", "C005"}},      // a Chinese fragment anywhere in the name
+      {"明", {"C002", "C005"}},  // a Chinese fragment anywhere in the name
       {"小明", {"C005"}},
       {"王小明李", {}},
-      {"138", {"C005"}},             // mobile prefix
+      {"138", {"C005"}},  // mobile prefix
       {"13", {"C002", "C005"}},
-      {"0755", {"C003"}},            // phone prefix
-      {"12345678", {}},              // inside a number, not at its start
-      {"ax", {"C001"}},              // name fragment, case-insensitive
-      {"%", {"C004"}},               // wildcards match only themselves
+      {"0755", {"C003"}},  // phone prefix
+      {"12345678", {}},    // inside a number, not at its start
+      {"ax", {"C001"}},    // name fragment, case-insensitive
+      {"%", {"C004"}},     // wildcards match only themselves
       {"_", {"C004"}},
-      {"8%", {"C004"}},              // phone prefix holding a wildcard
+      {"8%", {"C004"}},  // phone prefix holding a wildcard
       {"0%_", {"C004"}},
       {"'", {"C004"}},
       {"O'B", {"C004"}},
       {"\\", {}},
       {"' OR '1'='1", {}},
       {"x'); DROP TABLE Clients; --", {}},
-      {"", {}},                      // a search for nothing finds nothing
+      {"", {}},  // a search for nothing finds nothing
   };
   for (const Case& c : cases) {
     EXPECT_THAT(SearchIds(c.value), ElementsAreArray(c.ids)) << "aValue \"" << c.value << "\"";

@@ -1,15 +1,15 @@
+#include "app_server/storage/Storage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "app_server/storage/Database.h"
 #include "app_server/storage/Migrations.h"
 #include "app_server/storage/QueryPacket.h"
-#include "app_server/storage/Storage.h"
 #include "datapacket/Packet.h"
 #include "tests/app_server/TempDir.h"
 
@@ -104,8 +104,8 @@ TEST(DatabaseTest, EscapedLikeMatchesLiterally) {
     std::string fragment;
     std::vector<std::string> matches;
   };
-  for (const Case& c : std::vector<Case>{{"0%", {"100%"}}, {"_", {"a_b"}}, {"\\", {"c\\\\d", "c\\d"}},
-                                         {"\\\\", {"c\\\\d"}}}) {
+  for (const Case& c : std::vector<Case>{
+           {"0%", {"100%"}}, {"_", {"a_b"}}, {"\\", {"c\\\\d", "c\\d"}}, {"\\\\", {"c\\\\d"}}}) {
     Statement stmt = db.Prepare("SELECT v FROM t WHERE v LIKE ? ESCAPE '\\' ORDER BY v");
     stmt.BindAll("%" + EscapeLike(c.fragment) + "%");
     std::vector<std::string> got;
@@ -155,9 +155,9 @@ TEST(MigrationsTest, CoreSchemaHoldsWhatLookupsNeed) {
   Database& db = lease.Db();
   for (const char* index :
        {"Clients_NameABC", "Clients_Phone", "Clients_MoveTel", "Clients_ShopID", "Clients_Name"}) {
-    EXPECT_EQ(Count(db, std::string("SELECT count(*) FROM sqlite_schema WHERE name = '") + index +
-                            "'"),
-              1)
+    EXPECT_EQ(
+        Count(db, std::string("SELECT count(*) FROM sqlite_schema WHERE name = '") + index + "'"),
+        1)
         << index;
   }
   db.Exec("INSERT INTO Shops VALUES ('S01', 'A')");

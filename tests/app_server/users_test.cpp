@@ -1,13 +1,14 @@
-#include <filesystem>
-#include <regex>
-#include <sstream>
+#include "app_server/storage/Users.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
 #include "app_server/admin/Admin.h"
 #include "app_server/storage/Storage.h"
-#include "app_server/storage/Users.h"
 #include "tests/app_server/TempDir.h"
 
 namespace tarnwick::server {
