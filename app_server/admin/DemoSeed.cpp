@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app_server/admin/DemoSeedActivity.h"
 #include "app_server/storage/Database.h"
 
 namespace tarnwick::server {
@@ -226,6 +227,7 @@ DemoSeedResult SeedDemo(Database& db, const DemoSeedOptions& options) {
                  std::string_view(created))
         .Run();
   }
+  SeedDemoActivity(db, options.seed);
   tx.Commit();
   return {options.shops, options.clients};
 }

@@ -30,6 +30,7 @@ std::vector<Migration> AllMigrations() {
   std::vector<std::vector<Migration>> areas = {
       CoreMigrations(),
       ActivityMigrations(),
+      ReportsMigrations(),
   };
   std::vector<Migration> all;
   for (auto& area : areas) all.insert(all.end(), area.begin(), area.end());
