@@ -76,6 +76,10 @@ void Server::Accept() {
                                                         asio::ip::tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
     if (!ec) {
+      // Each answer is one write; sending it at once spares the client a
+      // delayed-ACK wait on answers larger than one segment.
+      std::error_code ignored;
+      socket.set_option(asio::ip::tcp::no_delay(true), ignored);
       std::string peer = Connection::PeerName(socket);
       auto session = std::make_unique<Session>(registry_, backend_, peer,
                                                SessionOptions{options_.max_commands_per_session});
