@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "dbx/Errors.h"
 #include "dbx/Transport.h"
@@ -14,7 +14,8 @@
 
 namespace {
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+// Thread-safe, unlike strerror.
+std::string ErrnoText(int error) { return std::system_category().message(error); }
 
 // Owns one socket descriptor.
 class Socket {
