@@ -2,6 +2,8 @@
 // real loopback sockets against a real SQLite file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -401,6 +403,32 @@ TEST_F(ServerTest, HundredsOfSessionsAtOnce) {
   // Each answers from its own session, interleaved.
   for (int i = 0; i < 300; i += 37) ExpectEchoWorks(*clients[i]);
   EXPECT_EQ(server_.GetServer().SessionCount(), 300u);
+}
+
+TEST_F(ServerTest, SessionsOnSeveralThreadsAreServedSideBySide) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures = 0;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        WireTestClient client(server_.Host(), server_.Port());
+        if (!client.Connect(server_.User(), server_.Password()).has_connect()) ++failures;
+        const uint32_t command = client.Prepare("TClientRule.EchoAll").prepare().command_handle();
+        for (int i = 0; i < 20; ++i) {
+          Inputs in = EchoInputs();
+          *in.request.mutable_inputs(kEchoCount)->mutable_value() = Int(t * 100 + i);
+          const wire::Response r = client.Execute(command, in.request);
+          if (!r.has_execute() || r.execute().outputs(2).value().int32() != t * 100 + i + 1) {
+            ++failures;
+          }
+        }
+      } catch (const std::exception&) {
+        ++failures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
 }
 
 class LimitedServerTest : public ServerTest {
