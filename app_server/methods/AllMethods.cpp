@@ -1,7 +1,9 @@
 #include "app_server/methods/AllMethods.h"
 
+#include "app_server/methods/CardsAndPoints.h"
 #include "app_server/methods/Lookup.h"
 #include "app_server/methods/MethodCall.h"
+#include "app_server/methods/Reminders.h"
 #include "app_server/methods/Reports.h"
 #include "app_server/methods/Statistics.h"
 
@@ -9,6 +11,8 @@ namespace tarnwick::server {
 
 void RegisterAllMethods(Registry& registry) {
   RegisterLookupMethods(registry);
+  RegisterReminderMethods(registry);
+  RegisterCardsAndPointsMethods(registry);
   RegisterReportsMethods(registry);
   RegisterStatisticsMethods(registry);
 }

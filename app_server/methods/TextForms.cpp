@@ -79,6 +79,38 @@ int ParseYearParam(std::string_view param, std::string_view text) {
   return year;
 }
 
+int ParseMonthDayParam(std::string_view param, std::string_view text) {
+  static constexpr int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int m = 0, d = 0;
+  if (text.size() != 5 || text[2] != '-' || !Digits(text, 0, 2, m) || !Digits(text, 3, 2, d) ||
+      m < 1 || m > 12 || d < 1 || d > kDaysIn[m - 1]) {
+    Refuse(param, text, "a month-day of the form MM-DD");
+  }
+  return m * 100 + d;
+}
+
+int ParseLunarMonthDayParam(std::string_view param, std::string_view text) {
+  int m = 0, d = 0;
+  if (text.size() != 5 || text[2] != '-' || !Digits(text, 0, 2, m) || !Digits(text, 3, 2, d) ||
+      m < 1 || m > 12 || d < 1 || d > 30) {
+    Refuse(param, text, "a lunar month-day of the form MM-DD (day 01-30)");
+  }
+  return m * 100 + d;
+}
+
+int64_t ParseIntegerParam(std::string_view param, std::string_view text) {
+  size_t pos = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) pos = 1;
+  if (pos == text.size() || text.size() - pos > 18) Refuse(param, text, "a whole number");
+  int64_t value = 0;
+  for (size_t i = pos; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') Refuse(param, text, "a whole number");
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
 std::string FormatDate(int64_t z) {
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;

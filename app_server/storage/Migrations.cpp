@@ -30,6 +30,7 @@ std::vector<Migration> AllMigrations() {
   std::vector<std::vector<Migration>> areas = {
       CoreMigrations(),
       ActivityMigrations(),
+      CardsMigrations(),
       ReportsMigrations(),
   };
   std::vector<Migration> all;

@@ -24,6 +24,7 @@ struct Migration {
 std::vector<Migration> CoreMigrations();
 std::vector<Migration> ReportsMigrations();  // 300-399
 std::vector<Migration> ActivityMigrations();  // 200, shared by the 200 and 300 ranges
+std::vector<Migration> CardsMigrations();     // 201-299
 
 // Every area's steps in version order. Throws std::logic_error when two
 // steps share a version.
