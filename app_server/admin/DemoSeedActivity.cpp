@@ -77,9 +77,8 @@ class ActivityWriter {
             "INSERT INTO Courses (ID, ClientID, ShopID, Name, Part, TotalSessions, Price, "
             "CheckDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")),
         session_(db.Prepare("INSERT INTO CourseSessions (VisitID, CourseID) VALUES (?, ?)")),
-        log_(db.Prepare(
-            "INSERT INTO ControlLog (ClientID, ShopID, Action, Operator, LogTime) "
-            "VALUES (?, ?, ?, ?, ?)")) {}
+        log_(db.Prepare("INSERT INTO ControlLog (ClientID, ShopID, Action, Operator, LogTime) "
+                        "VALUES (?, ?, ?, ?, ?)")) {}
 
   int64_t Visit(const DemoClient& c, std::string_view shop, const std::string& time,
                 std::string_view kind, std::string_view part, int64_t amount, int uses) {
@@ -135,8 +134,8 @@ void SeedDemoActivity(Database& db, uint64_t seed) {
   {
     Statement stmt = db.Prepare("SELECT ID, ShopID, CreateDate FROM Clients ORDER BY ID");
     while (stmt.Step()) {
-      clients.push_back({std::string(stmt.Text(0)), std::string(stmt.Text(1)),
-                         std::string(stmt.Text(2))});
+      clients.push_back(
+          {std::string(stmt.Text(0)), std::string(stmt.Text(1)), std::string(stmt.Text(2))});
     }
   }
   if (shops.empty() || clients.empty()) return;
@@ -158,8 +157,9 @@ void SeedDemoActivity(Database& db, uint64_t seed) {
     const bool dormant = rng.Percent(15);
     const int visits = dormant ? 0 : 2 + static_cast<int>(rng.Below(28));
     for (int v = 0; v < visits; ++v) {
-      const std::string_view shop =
-          rng.Percent(80) ? std::string_view(c.shop) : std::string_view(shops[rng.Below(shops.size())]);
+      const std::string_view shop = rng.Percent(80)
+                                        ? std::string_view(c.shop)
+                                        : std::string_view(shops[rng.Below(shops.size())]);
       const std::string_view part = kParts[rng.Below(kParts.size())];
       // Three visits in ten are paid with time-card uses instead of money.
       const bool time_card = rng.Percent(30);

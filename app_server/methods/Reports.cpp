@@ -39,8 +39,7 @@ void GetVSupplementCount(MethodCall& call) {
       " sum(Amount) AS Amount"
       " FROM Visits WHERE ClientID = ?1 AND Kind = 'supplement'"
       " GROUP BY Month ORDER BY Month",
-      {{"Month", kText}, {"SupplementCount", kInt32}, {"Amount", kMoney}},
-      call.Text("aClientID")));
+      {{"Month", kText}, {"SupplementCount", kInt32}, {"Amount", kMoney}}, call.Text("aClientID")));
 }
 
 void GetVByBetweenDate(MethodCall& call) {
@@ -80,18 +79,18 @@ void GetUnionCourse(MethodCall& call) {
 
 void GetVCourseByCheckDate(MethodCall& call) {
   const DayRange range = ReadDayRange(call, "aStartDate", "aEndDate");
-  call.SetResult(ReportPacket(
-      call.Db(),
-      "SELECT c.ID AS CourseID, c.Name AS CourseName, c.Part, c.ShopID, c.CheckDate,"
-      "  c.TotalSessions, c.Price, coalesce(u.Used, 0) AS UsedSessions,"
-      "  c.TotalSessions - coalesce(u.Used, 0) AS RemainingSessions"
-      " FROM Courses c LEFT JOIN"
-      "  (SELECT CourseID, count(*) AS Used FROM CourseSessions GROUP BY CourseID) u"
-      "  ON u.CourseID = c.ID"
-      " WHERE c.ClientID = ?1 AND c.CheckDate >= ?2 AND c.CheckDate < ?3"
-      " ORDER BY c.CheckDate, c.ID",
-      {{"UsedSessions", kInt32}, {"RemainingSessions", kInt32}}, call.Text("aID"), range.start,
-      range.end_exclusive));
+  call.SetResult(
+      ReportPacket(call.Db(),
+                   "SELECT c.ID AS CourseID, c.Name AS CourseName, c.Part, c.ShopID, c.CheckDate,"
+                   "  c.TotalSessions, c.Price, coalesce(u.Used, 0) AS UsedSessions,"
+                   "  c.TotalSessions - coalesce(u.Used, 0) AS RemainingSessions"
+                   " FROM Courses c LEFT JOIN"
+                   "  (SELECT CourseID, count(*) AS Used FROM CourseSessions GROUP BY CourseID) u"
+                   "  ON u.CourseID = c.ID"
+                   " WHERE c.ClientID = ?1 AND c.CheckDate >= ?2 AND c.CheckDate < ?3"
+                   " ORDER BY c.CheckDate, c.ID",
+                   {{"UsedSessions", kInt32}, {"RemainingSessions", kInt32}}, call.Text("aID"),
+                   range.start, range.end_exclusive));
 }
 
 void GetClientOneDay(MethodCall& call) {
@@ -169,12 +168,12 @@ void GetClientControlLogReport(MethodCall& call) {
   const int64_t today = ParseDateParam("the server's date", ServerToday());
   constexpr int64_t kFirstDay = -719162;  // 0001-01-01
   const int64_t first = today - day_count < kFirstDay ? kFirstDay : today - day_count;
-  call.SetResult(ReportPacket(
-      call.Db(),
-      "SELECT l.AutoID, l.LogTime, l.ClientID, c.Name, l.ShopID, l.Action, l.Operator"
-      " FROM ControlLog l LEFT JOIN Clients c ON c.ID = l.ClientID"
-      " WHERE l.LogTime >= ?1 AND l.LogTime < ?2 ORDER BY l.LogTime, l.AutoID",
-      {}, FormatDate(first), FormatDate(today + 1)));
+  call.SetResult(
+      ReportPacket(call.Db(),
+                   "SELECT l.AutoID, l.LogTime, l.ClientID, c.Name, l.ShopID, l.Action, l.Operator"
+                   " FROM ControlLog l LEFT JOIN Clients c ON c.ID = l.ClientID"
+                   " WHERE l.LogTime >= ?1 AND l.LogTime < ?2 ORDER BY l.LogTime, l.AutoID",
+                   {}, FormatDate(first), FormatDate(today + 1)));
 }
 
 void GetClientMonthSettlement(MethodCall& call) {

@@ -69,9 +69,9 @@ const std::vector<VisitRow> kVisits = {
 };
 
 const std::vector<LogRow> kLogs = {
-    {"A", "S1", "冻结", "admin", "2025-03-10 09:00:00"},   // today
-    {"B", "S1", "解冻", "admin", "2025-03-09 23:59:59"},   // yesterday
-    {"C", "S2", "挂失", "前台01", "2025-03-01 00:00:00"},  // nine days ago
+    {"A", "S1", "冻结", "admin", "2025-03-10 09:00:00"},      // today
+    {"B", "S1", "解冻", "admin", "2025-03-09 23:59:59"},      // yesterday
+    {"C", "S2", "挂失", "前台01", "2025-03-01 00:00:00"},     // nine days ago
     {"D", "S1", "修改资料", "admin", "2025-03-11 08:00:00"},  // tomorrow
 };
 constexpr const char* kToday = "2025-03-10";
@@ -99,7 +99,8 @@ class ReportsTest : public ::testing::Test {
     auto lease = server_->GetStorage().Acquire();
     server::Database& db = lease.Db();
     db.Exec("INSERT INTO Shops VALUES ('S1', '一店'), ('S2', '二店')");
-    auto client = db.Prepare("INSERT INTO Clients (ID, Name, ShopID, Birthday) VALUES (?, ?, ?, ?)");
+    auto client =
+        db.Prepare("INSERT INTO Clients (ID, Name, ShopID, Birthday) VALUES (?, ?, ?, ?)");
     for (const ClientRow& c : kClients) {
       client.Reset();
       client.BindAll(c.id, c.name, c.shop, c.birthday).Run();
@@ -118,7 +119,8 @@ class ReportsTest : public ::testing::Test {
         "INSERT INTO CourseSessions (VisitID, CourseID)"
         " SELECT AutoID, 'K1' FROM Visits WHERE CheckOutID = 'V05';");
     auto log = db.Prepare(
-        "INSERT INTO ControlLog (ClientID, ShopID, Action, Operator, LogTime) VALUES (?, ?, ?, ?, ?)");
+        "INSERT INTO ControlLog (ClientID, ShopID, Action, Operator, LogTime) VALUES (?, ?, ?, ?, "
+        "?)");
     for (const LogRow& l : kLogs) {
       log.Reset();
       log.BindAll(l.client, l.shop, l.action, l.op, l.time).Run();
@@ -137,7 +139,9 @@ class ReportsTest : public ::testing::Test {
     server_.reset();
   }
 
-  void SetUp() override { proxy_ = std::make_unique<TClientRuleClient>(connection_->DBXConnection()); }
+  void SetUp() override {
+    proxy_ = std::make_unique<TClientRuleClient>(connection_->DBXConnection());
+  }
 
   static int Col(const PacketReader& r, std::string_view name) {
     const int f = r.FieldIndex(name);
@@ -312,7 +316,9 @@ TEST_F(ReportsTest, GroupingsByPartAndAge) {
 
 TEST_F(ReportsTest, ConsumptionAtAndAwayFromTheShop) {
   auto mine = [](const VisitRow& v) { return ClientOf(v.client).shop == "S1"; };
-  auto period = [](const VisitRow& v) { return v.Served() && InDays(v, "2025-01-01", "2025-02-28"); };
+  auto period = [](const VisitRow& v) {
+    return v.Served() && InDays(v, "2025-01-01", "2025-02-28");
+  };
   std::map<std::string, std::vector<VisitRow>> at, away;
   for (const VisitRow& v : Where([&](auto& v) { return mine(v) && period(v); })) {
     (v.shop == "S1" ? at : away)[v.client + "/" + v.shop].push_back(v);
@@ -371,9 +377,9 @@ TEST_F(ReportsTest, OutAndSupplementPercentages) {
               100.0 * topped.size() / own.size(), 0.005);
 
   // An inverted period has no clients to compare: no row at all.
-  EXPECT_EQ(PacketReader(proxy_->GetClientSupplePercentage("2025-01-31", "2025-01-01", "S1"))
-                .RowCount(),
-            0u);
+  EXPECT_EQ(
+      PacketReader(proxy_->GetClientSupplePercentage("2025-01-31", "2025-01-01", "S1")).RowCount(),
+      0u);
 }
 
 TEST_F(ReportsTest, EverySingleDayHasOneRowPerDayWithZerosOnEmptyDays) {
@@ -390,9 +396,12 @@ TEST_F(ReportsTest, EverySingleDayHasOneRowPerDayWithZerosOnEmptyDays) {
     EXPECT_EQ(Money(days, row, "ConsumeAmount"), SumRaw(list)) << day;
   }
   // Across a month end and a leap day.
-  EXPECT_EQ(PacketReader(proxy_->GetEverySingleDay("2024-02-27", "2024-03-01", "S1")).RowCount(), 4u);
-  EXPECT_EQ(PacketReader(proxy_->GetEverySingleDay("2025-01-08", "2025-01-04", "S1")).RowCount(), 0u);
-  EXPECT_EQ(PacketReader(proxy_->GetEverySingleDay("2025-01-04", "2025-01-04", "S1")).RowCount(), 1u);
+  EXPECT_EQ(PacketReader(proxy_->GetEverySingleDay("2024-02-27", "2024-03-01", "S1")).RowCount(),
+            4u);
+  EXPECT_EQ(PacketReader(proxy_->GetEverySingleDay("2025-01-08", "2025-01-04", "S1")).RowCount(),
+            0u);
+  EXPECT_EQ(PacketReader(proxy_->GetEverySingleDay("2025-01-04", "2025-01-04", "S1")).RowCount(),
+            1u);
   EXPECT_THAT([&] { proxy_->GetEverySingleDay("1900-01-01", "2025-01-01", "S1"); },
               ::testing::ThrowsMessage<std::exception>(HasSubstr("ask for a shorter range")));
 }
