@@ -13,6 +13,9 @@
 #include "dbx/SqlConnection.h"
 #include "protocol/Framing.h"
 #include "tests/dbx/FakeServer.h"
+#ifdef TARNWICK_BENCH_REAL_SERVER
+#include "tests/support/ServerFixture.h"
+#endif
 
 namespace {
 
@@ -129,6 +132,54 @@ BENCHMARK(SqlConnectionOpenClose)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly()
     ->Unit(benchmark::kMicrosecond);
+
+#ifdef TARNWICK_BENCH_REAL_SERVER
+tarnwick::testing::ServerFixture& RealServer() {
+  static tarnwick::testing::ServerFixture server;
+  return server;
+}
+
+void BareTcpConnectCloseRealServer(benchmark::State& state) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(RealServer().Port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (auto _ : state) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+      state.SkipWithError("connect failed");
+    }
+    ::shutdown(fd, SHUT_WR);
+    char byte;
+    while (::recv(fd, &byte, 1, 0) > 0) {
+    }
+    ::close(fd);
+  }
+}
+BENCHMARK(BareTcpConnectCloseRealServer)
+    ->Iterations(kIterations)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly()
+    ->Unit(benchmark::kMicrosecond);
+
+// Includes the server's password check (the fixture's cheapest hashing).
+void SqlConnectionOpenCloseRealServer(benchmark::State& state) {
+  TSQLConnection connection;
+  connection.Params() = Params();
+  connection.Params().SetValues("port", RealServer().PortText());
+  connection.Params().SetValues("User_Name", RealServer().User());
+  connection.Params().SetValues("Password", RealServer().Password());
+  for (auto _ : state) {
+    connection.SetConnected(true);
+    connection.SetConnected(false);
+  }
+}
+BENCHMARK(SqlConnectionOpenCloseRealServer)
+    ->Iterations(kIterations)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly()
+    ->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 
