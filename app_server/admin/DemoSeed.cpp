@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_server/admin/DemoSeedActivity.h"
+#include "app_server/admin/DemoSeedCards.h"
 #include "app_server/storage/Database.h"
 
 namespace tarnwick::server {
@@ -228,6 +229,7 @@ DemoSeedResult SeedDemo(Database& db, const DemoSeedOptions& options) {
         .Run();
   }
   SeedDemoActivity(db, options.seed);
+  SeedDemoCards(db, options.seed);
   tx.Commit();
   return {options.shops, options.clients};
 }

@@ -10,6 +10,7 @@
 #include "app_server/methods/MethodCall.h"
 #include "app_server/methods/ServerClock.h"
 #include "app_server/methods/TextForms.h"
+#include "app_server/storage/CardsSchema.h"
 #include "datapacket/Currency.h"
 
 namespace tarnwick::server {
@@ -318,19 +319,6 @@ void AddIntegral(MethodCall& call) {
   call.SetResult(true);
 }
 
-// Points = the ledger's additions + one point per currency unit consumed
-// (both in ten-thousandths). ?1 one client, or null for every client.
-constexpr std::string_view kRecomputeSql =
-    "INSERT INTO Integral (ClientID, Points, UpdateTime)"
-    " SELECT c.ID,"
-    "  coalesce((SELECT sum(l.Delta) FROM IntegralLog l WHERE l.ClientID = c.ID), 0)"
-    "  + coalesce((SELECT sum(v.Amount) FROM Visits v"
-    "              WHERE v.ClientID = c.ID AND v.Kind = 'consume'), 0),"
-    "  datetime('now', 'localtime')"
-    " FROM Clients c WHERE ?1 IS NULL OR c.ID = ?1"
-    " ON CONFLICT(ClientID) DO UPDATE SET Points = excluded.Points,"
-    " UpdateTime = excluded.UpdateTime";
-
 void UpdateIntegralByID(MethodCall& call) {
   const std::string& client = call.Text("aID");
   Database& db = call.Db();
@@ -340,7 +328,7 @@ void UpdateIntegralByID(MethodCall& call) {
     call.SetResult(false);
     return;
   }
-  db.Prepare(kRecomputeSql).BindAll(client).Run();
+  db.Prepare(kRecomputePointsSql).BindAll(client).Run();
   Statement points = db.Prepare("SELECT Points FROM Integral WHERE ClientID = ?");
   points.BindAll(client);
   points.Step();
@@ -354,7 +342,7 @@ void UpdateIntegralByID(MethodCall& call) {
 void UpdateAllIntegral(MethodCall& call) {
   Database& db = call.Db();
   Transaction tx(db, Transaction::Mode::kImmediate);
-  db.Prepare(kRecomputeSql).BindAll(nullptr).Run();
+  db.Prepare(kRecomputePointsSql).BindAll(nullptr).Run();
   const int64_t clients = db.Changes();
   tx.Commit();
   call.SetText("oMessage", "points of " + std::to_string(clients) + " clients recomputed");

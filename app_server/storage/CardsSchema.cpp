@@ -1,19 +1,7 @@
+#include "app_server/storage/CardsSchema.h"
+
 #include "app_server/storage/Migrations.h"
 
-// Reminders, time cards, stored value, points and rebates (201-299).
-//
-//   Commemorations(AutoID, ClientID, Name, Date, RemindDays, Notes)
-//   MemberByTime(ID, ClientID, ShopID, CardType, TotalTimes, UsedTimes,
-//                StartDate, EndDate, CheckOutID, Price, State)
-//   MemberAmount(ClientID, ShopID, Amount, FrozenAmount, UpdateTime)
-//   Integral(ClientID, Points, UpdateTime)
-//   IntegralLog(AutoID, ClientID, Delta, Reason, Time)
-//   CardRebates(CardType, ShopID, HairRebate, FaceRebate, BodyRebate,
-//               NailRebate, SpaRebate)
-//
-// Amounts and points are CURRENCY held as ten-thousandths in an INTEGER, so
-// sums stay exact. A time card's State is '0' while open and '1' once
-// closed; its maturity is its EndDate. Rebates are whole percents 0-100.
 namespace tarnwick::server {
 
 std::vector<Migration> CardsMigrations() {

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "app_server/admin/DemoSeed.h"
 #include "app_server/methods/ServerClock.h"
+#include "app_server/storage/Storage.h"
 #include "datapacket/ClientDataSet.h"
 #include "datapacket/Packet.h"
 #include "dbx/Errors.h"
 #include "dbx/SqlConnection.h"
 #include "server_methods/ProxyClassUnt.h"
+#include "tests/app_server/TempDir.h"
 #include "tests/support/ServerFixture.h"
 
 namespace tarnwick::testing {
@@ -544,6 +547,32 @@ TEST_F(CardsTest, RebateFieldsComeOnlyFromTheFixedList) {
   EXPECT_EQ(message, "shop 'S9' does not exist");
   EXPECT_EQ(Scalar("SELECT HairRebate FROM CardRebates WHERE CardType = '金卡'"), 100);
   EXPECT_EQ(Scalar("SELECT count(*) FROM Clients"), static_cast<int64_t>(kClients.size()));
+}
+
+// ---- demo data -----------------------------------------------------------------
+
+TEST(CardsDemoSeed, FillsEveryCardTableWithPointsMatchingTheirSources) {
+  server::testing::TempDir dir;
+  server::Storage storage(dir.File("demo.db"));
+  auto lease = storage.Acquire();
+  server::SeedDemo(lease.Db(), {.clients = 300, .shops = 3});
+  auto count = [&](std::string_view sql) {
+    auto stmt = lease.Db().Prepare(sql);
+    stmt.Step();
+    return stmt.Int64(0);
+  };
+  EXPECT_GT(count("SELECT count(*) FROM MemberByTime"), 50);
+  EXPECT_GT(count("SELECT count(*) FROM MemberAmount"), 100);
+  EXPECT_GT(count("SELECT count(*) FROM Commemorations"), 20);
+  EXPECT_EQ(count("SELECT count(*) FROM CardRebates"),
+            3 * count("SELECT count(DISTINCT CardType) FROM Clients"));
+  EXPECT_EQ(count("SELECT count(*) FROM Integral"), 300);
+  EXPECT_EQ(count("SELECT count(*) FROM Integral i WHERE Points <>"
+                  " coalesce((SELECT sum(Delta) FROM IntegralLog l WHERE l.ClientID = i.ClientID), 0)"
+                  " + coalesce((SELECT sum(Amount) FROM Visits v"
+                  "   WHERE v.ClientID = i.ClientID AND v.Kind = 'consume'), 0)"),
+            0);
+  EXPECT_GT(count("SELECT count(*) FROM Integral WHERE Points > 0"), 100);
 }
 
 }  // namespace
