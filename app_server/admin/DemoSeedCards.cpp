@@ -72,7 +72,8 @@ void SeedDemoCards(Database& db, uint64_t seed) {
       "INSERT INTO Commemorations (ClientID, Name, Date, RemindDays, Notes)"
       " VALUES (?1, ?2, date(?3, ?4), ?5, ?6)");
   Statement ledger = db.Prepare(
-      "INSERT INTO IntegralLog (ClientID, Delta, Reason, Time) VALUES (?1, ?2, ?3, datetime(?4, ?5))");
+      "INSERT INTO IntegralLog (ClientID, Delta, Reason, Time) VALUES (?1, ?2, ?3, datetime(?4, "
+      "?5))");
 
   int card_number = 0;
   char id[16], checkout[24];
@@ -88,8 +89,7 @@ void SeedDemoCards(Database& db, uint64_t seed) {
       card.Reset();
       card.BindAll(std::string_view(id), c.id, c.shop, kind.name, kind.times, used,
                    std::string_view(kFirstDay), Offset(start), Offset(start + length),
-                   std::string_view(checkout), kind.price_yuan * 10'000,
-                   rng.Percent(5) ? "1" : "0")
+                   std::string_view(checkout), kind.price_yuan * 10'000, rng.Percent(5) ? "1" : "0")
           .Run();
     }
     if (rng.Percent(50)) {
@@ -97,23 +97,24 @@ void SeedDemoCards(Database& db, uint64_t seed) {
       const int64_t raw = static_cast<int64_t>(rng.Below(500'000)) * 100;
       const int64_t frozen = rng.Percent(10) ? raw / 4 / 100 * 100 : 0;
       amount.Reset();
-      amount.BindAll(c.id, c.shop, raw, frozen, std::string_view(kFirstDay),
-                     Offset(static_cast<int>(rng.Below(365))))
+      amount
+          .BindAll(c.id, c.shop, raw, frozen, std::string_view(kFirstDay),
+                   Offset(static_cast<int>(rng.Below(365))))
           .Run();
     }
     if (rng.Percent(20)) {
       occasion.Reset();
-      occasion.BindAll(c.id, kOccasions[rng.Below(kOccasions.size())],
-                       std::string_view(kFirstDay), Offset(static_cast<int>(rng.Below(730))),
-                       static_cast<int>(1 + rng.Below(14)),
-                       rng.Percent(30) ? std::optional<std::string_view>("提前电话问候")
-                                       : std::nullopt)
+      occasion
+          .BindAll(c.id, kOccasions[rng.Below(kOccasions.size())], std::string_view(kFirstDay),
+                   Offset(static_cast<int>(rng.Below(730))), static_cast<int>(1 + rng.Below(14)),
+                   rng.Percent(30) ? std::optional<std::string_view>("提前电话问候") : std::nullopt)
           .Run();
     }
     if (rng.Percent(30)) {
       ledger.Reset();
-      ledger.BindAll(c.id, static_cast<int64_t>(100 + rng.Below(900)) * 10'000, "sign-up bonus",
-                     std::string_view(kFirstDay), Offset(static_cast<int>(rng.Below(365))))
+      ledger
+          .BindAll(c.id, static_cast<int64_t>(100 + rng.Below(900)) * 10'000, "sign-up bonus",
+                   std::string_view(kFirstDay), Offset(static_cast<int>(rng.Below(365))))
           .Run();
     }
   }
@@ -122,9 +123,12 @@ void SeedDemoCards(Database& db, uint64_t seed) {
       "INSERT INTO CardRebates (CardType, ShopID, HairRebate, FaceRebate, BodyRebate,"
       " NailRebate, SpaRebate)"
       " SELECT t.CardType, s.ID,"
-      "  CASE t.CardType WHEN '钻石卡' THEN 70 WHEN '金卡' THEN 80 WHEN '银卡' THEN 90 ELSE 100 END,"
-      "  CASE t.CardType WHEN '钻石卡' THEN 75 WHEN '金卡' THEN 85 WHEN '银卡' THEN 95 ELSE 100 END,"
-      "  CASE t.CardType WHEN '钻石卡' THEN 75 WHEN '金卡' THEN 85 WHEN '银卡' THEN 95 ELSE 100 END,"
+      "  CASE t.CardType WHEN '钻石卡' THEN 70 WHEN '金卡' THEN 80 WHEN '银卡' THEN 90 ELSE 100 "
+      "END,"
+      "  CASE t.CardType WHEN '钻石卡' THEN 75 WHEN '金卡' THEN 85 WHEN '银卡' THEN 95 ELSE 100 "
+      "END,"
+      "  CASE t.CardType WHEN '钻石卡' THEN 75 WHEN '金卡' THEN 85 WHEN '银卡' THEN 95 ELSE 100 "
+      "END,"
       "  CASE t.CardType WHEN '钻石卡' THEN 80 WHEN '金卡' THEN 90 ELSE 100 END,"
       "  CASE t.CardType WHEN '钻石卡' THEN 70 WHEN '金卡' THEN 80 WHEN '银卡' THEN 90 ELSE 100 END"
       " FROM (SELECT DISTINCT CardType FROM Clients WHERE CardType IS NOT NULL) t, Shops s");

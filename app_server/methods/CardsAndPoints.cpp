@@ -1,10 +1,9 @@
 #include "app_server/methods/CardsAndPoints.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app_server/methods/CardsQuery.h"
 #include "app_server/methods/MethodCall.h"
@@ -72,8 +71,8 @@ std::vector<std::string> SplitIds(std::string_view param, std::string_view text)
 }
 
 void GetMemberByTimeByIDs(MethodCall& call) {
-  static const std::string sql = std::string(kTimeCardSql) +
-                                 " WHERE ID IN (SELECT value FROM json_each(?1)) ORDER BY ID";
+  static const std::string sql =
+      std::string(kTimeCardSql) + " WHERE ID IN (SELECT value FROM json_each(?1)) ORDER BY ID";
   const std::vector<std::string> ids = SplitIds("aIDs", call.Text("aIDs"));
   call.SetResult(QueryPacket(call.Db(), sql, nlohmann::json(ids).dump()));
 }
@@ -168,16 +167,15 @@ void GetCanCostMoneyTotalInfo(MethodCall& call) {
       std::string(kCanCostInfoSql) + ") HAVING count(*) > 0";
   std::string start, end;
   ReadShopRange(call, start, end);
-  call.SetResult(TypedQueryPacket(
-      call.Db(), sql,
-      {{"ShopID", FieldType::kText},
-       {"ClientCount", FieldType::kInt32},
-       {"Amount", FieldType::kCurrency},
-       {"FrozenAmount", FieldType::kCurrency},
-       {"CanCostMoney", FieldType::kCurrency},
-       {"Supplement", FieldType::kCurrency},
-       {"Consume", FieldType::kCurrency}},
-      start, end, call.Text("aShopID")));
+  call.SetResult(TypedQueryPacket(call.Db(), sql,
+                                  {{"ShopID", FieldType::kText},
+                                   {"ClientCount", FieldType::kInt32},
+                                   {"Amount", FieldType::kCurrency},
+                                   {"FrozenAmount", FieldType::kCurrency},
+                                   {"CanCostMoney", FieldType::kCurrency},
+                                   {"Supplement", FieldType::kCurrency},
+                                   {"Consume", FieldType::kCurrency}},
+                                  start, end, call.Text("aShopID")));
 }
 
 void DeleteMemberAmountIsZero(MethodCall& call) {
@@ -211,8 +209,7 @@ Currency ApplyMoneyItem(Database& db, const std::string& client_id, std::string_
     throw MethodError("the balance would overflow");
   }
   if (delta.Raw() < 0 && balance < frozen) {
-    throw MethodError("only " + Currency::FromRaw(amount - frozen).ToString() +
-                      " can be spent");
+    throw MethodError("only " + Currency::FromRaw(amount - frozen).ToString() + " can be spent");
   }
   db.Prepare(
         "INSERT INTO MemberAmount (ClientID, ShopID, Amount, UpdateTime) VALUES (?1, ?2, ?3, ?4)"
@@ -253,8 +250,8 @@ void OnlyIDToMeneySave(MethodCall& call) {
       if (eq == std::string::npos || id.empty()) {
         throw MethodError("not of the form ClientID=Amount");
       }
-      answer.push_back(id + "=" + ApplyMoneyItem(db, id, std::string_view(item).substr(eq + 1),
-                                                 now).ToString());
+      answer.push_back(
+          id + "=" + ApplyMoneyItem(db, id, std::string_view(item).substr(eq + 1), now).ToString());
       failed.push_back(false);
     } catch (const MethodError& e) {
       answer.push_back(id + "=ERROR:" + e.what());
@@ -265,8 +262,8 @@ void OnlyIDToMeneySave(MethodCall& call) {
   if (any_failed) {
     for (size_t i = 0; i < answer.size(); ++i) {
       if (!failed[i]) {
-        answer[i] = answer[i].substr(0, answer[i].find('=')) +
-                    "=ERROR:not saved, another item failed";
+        answer[i] =
+            answer[i].substr(0, answer[i].find('=')) + "=ERROR:not saved, another item failed";
       }
     }
   } else {
@@ -356,8 +353,9 @@ struct RebateField {
   std::string_view upsert_sql;  // ?1 card type, ?2 shop, ?3 rebate
 };
 
-#define TARNWICK_REBATE_UPSERT(field)                                               \
-  "INSERT INTO CardRebates (CardType, ShopID, " field ") VALUES (?1, ?2, ?3)"     \
+#define TARNWICK_REBATE_UPSERT(field)                 \
+  "INSERT INTO CardRebates (CardType, ShopID, " field \
+  ") VALUES (?1, ?2, ?3)"                             \
   " ON CONFLICT(CardType, ShopID) DO UPDATE SET " field " = excluded." field
 
 // The only rebate fields a caller may name; each has its own constant SQL,
@@ -401,8 +399,8 @@ void ModifyClientRebateByCardTypeAndRebateFieldName(MethodCall& call) {
     return refuse("shop '" + shop + "' does not exist");
   }
   db.Prepare(field->upsert_sql).BindAll(card_type, shop, rebate).Run();
-  const int32_t holders = CountRows(
-      db, "SELECT 1 FROM Clients WHERE CardType = ?1 AND ShopID = ?2", card_type, shop);
+  const int32_t holders =
+      CountRows(db, "SELECT 1 FROM Clients WHERE CardType = ?1 AND ShopID = ?2", card_type, shop);
   call.SetText("oMessage", std::string(field->name) + " of card type '" + card_type +
                                "' in shop '" + shop + "' set to " + std::to_string(rebate) +
                                " for " + std::to_string(holders) + " clients");

@@ -146,10 +146,10 @@ NotComeArgs ReadNotComeArgs(const MethodCall& call) {
 
 void GetNotComeDaysByClient(MethodCall& call) {
   const NotComeArgs a = ReadNotComeArgs(call);
-  call.SetResult(TypedQueryPacket(
-      call.Db(), kNotComeSql,
-      {{"LastVisit", FieldType::kDateTime}, {"NotComeDays", FieldType::kInt32}}, a.start, a.end,
-      a.shop, a.today));
+  call.SetResult(
+      TypedQueryPacket(call.Db(), kNotComeSql,
+                       {{"LastVisit", FieldType::kDateTime}, {"NotComeDays", FieldType::kInt32}},
+                       a.start, a.end, a.shop, a.today));
 }
 
 void GetNotComeDaysByClientCount(MethodCall& call) {
@@ -183,9 +183,8 @@ void ReadDateRange(const MethodCall& call, std::string& start, std::string& end)
 }
 
 void GetCommemoratebyDate(MethodCall& call) {
-  static const std::string sql =
-      std::string(kCommemorationColumns) +
-      " WHERE m.Date BETWEEN ?1 AND ?2 ORDER BY m.Date, m.AutoID";
+  static const std::string sql = std::string(kCommemorationColumns) +
+                                 " WHERE m.Date BETWEEN ?1 AND ?2 ORDER BY m.Date, m.AutoID";
   std::string start, end;
   ReadDateRange(call, start, end);
   call.SetResult(QueryPacket(call.Db(), sql, start, end));
@@ -194,11 +193,10 @@ void GetCommemoratebyDate(MethodCall& call) {
 // Only the days whose reminder is due today: from RemindDays before the day
 // up to the day itself.
 void GetAwokeCommemoratebyDate(MethodCall& call) {
-  static const std::string sql =
-      std::string(kCommemorationColumns) +
-      " WHERE m.Date BETWEEN ?1 AND ?2 AND m.Date >= ?3"
-      "  AND date(m.Date, '-' || m.RemindDays || ' days') <= ?3"
-      " ORDER BY m.Date, m.AutoID";
+  static const std::string sql = std::string(kCommemorationColumns) +
+                                 " WHERE m.Date BETWEEN ?1 AND ?2 AND m.Date >= ?3"
+                                 "  AND date(m.Date, '-' || m.RemindDays || ' days') <= ?3"
+                                 " ORDER BY m.Date, m.AutoID";
   std::string start, end;
   ReadDateRange(call, start, end);
   call.SetResult(QueryPacket(call.Db(), sql, start, end, ServerToday()));
@@ -221,15 +219,14 @@ void GetClientMaturebyDate(MethodCall& call) {
 
 // Only the cards still worth a reminder: open, uses left, not yet past.
 void GetAwokeClientMaturebyDate(MethodCall& call) {
-  static const std::string sql =
-      std::string(kMatureColumns) +
-      " WHERE t.EndDate BETWEEN ?1 AND ?2 AND t.EndDate >= ?3"
-      "  AND t.State = '0' AND t.UsedTimes < t.TotalTimes"
-      " ORDER BY t.EndDate, t.ID";
+  static const std::string sql = std::string(kMatureColumns) +
+                                 " WHERE t.EndDate BETWEEN ?1 AND ?2 AND t.EndDate >= ?3"
+                                 "  AND t.State = '0' AND t.UsedTimes < t.TotalTimes"
+                                 " ORDER BY t.EndDate, t.ID";
   std::string start, end;
   ReadDateRange(call, start, end);
-  call.SetResult(TypedQueryPacket(call.Db(), sql, {{"RemainTimes", FieldType::kInt32}}, start,
-                                  end, ServerToday()));
+  call.SetResult(TypedQueryPacket(call.Db(), sql, {{"RemainTimes", FieldType::kInt32}}, start, end,
+                                  ServerToday()));
 }
 
 // One commemoration row as the delta gives it; a field the delta lacks
@@ -302,8 +299,7 @@ void ApplyCommemorationRow(Database& db, const PacketReader& r, size_t row) {
       }
       Commemoration c{std::string(stored.Text(0)), std::string(stored.Text(1)),
                       std::string(stored.Text(2)), stored.Int64(3),
-                      stored.IsNull(4) ? std::nullopt
-                                       : std::optional<std::string>(stored.Text(4))};
+                      stored.IsNull(4) ? std::nullopt : std::optional<std::string>(stored.Text(4))};
       stored.Reset();
       Overlay(r, row, c);
       Validate(c);
@@ -357,8 +353,7 @@ void SaveCommemorate(MethodCall& call) {
   }
   call.SetInt32("oErrorCount", errors);
   if (errors > 0) {
-    call.SetText("oMessage", std::to_string(errors) + " of " +
-                                 std::to_string(reader->RowCount()) +
+    call.SetText("oMessage", std::to_string(errors) + " of " + std::to_string(reader->RowCount()) +
                                  " changes failed, nothing was saved" + faults);
     return;  // the transaction rolls back
   }

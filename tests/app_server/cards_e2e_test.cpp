@@ -69,9 +69,7 @@ struct AmountRow {
 const std::vector<AmountRow> kAmounts = {
     {"A", "S1", 5'005'000, 1'000'000},  // 500.5, 100 frozen
     {"B", "S1", 100'000, 100'000},      // all of it frozen
-    {"E", "S1", 2'000'000, 0},
-    {"D", "S2", 300'000, 0},
-    {"G", "S2", 30'000, 0},  // 3
+    {"E", "S1", 2'000'000, 0},         {"D", "S2", 300'000, 0}, {"G", "S2", 30'000, 0},  // 3
 };
 
 class CardsTest : public ::testing::Test {
@@ -87,8 +85,8 @@ class CardsTest : public ::testing::Test {
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     for (const ClientRow& c : kClients) {
       client.Reset();
-      client.BindAll(c.id, "客" + c.id, c.shop, c.move_tel, c.state, c.birthday, c.lunar,
-                     c.card_type)
+      client
+          .BindAll(c.id, "客" + c.id, c.shop, c.move_tel, c.state, c.birthday, c.lunar, c.card_type)
           .Run();
     }
     auto visit = db.Prepare(
@@ -133,7 +131,9 @@ class CardsTest : public ::testing::Test {
     today_.reset();
   }
 
-  void SetUp() override { proxy_ = std::make_unique<TClientRuleClient>(connection_->DBXConnection()); }
+  void SetUp() override {
+    proxy_ = std::make_unique<TClientRuleClient>(connection_->DBXConnection());
+  }
 
   static size_t Col(const PacketReader& r, std::string_view name) {
     const int index = r.FieldIndex(name);
@@ -175,19 +175,19 @@ TEST_F(CardsTest, BirthdaysBySolarAndLunarRangesAcrossTheNewYear) {
     std::vector<std::string> ids;  // of shop S1
     int32_t reachable;             // normal state and a mobile
   } cases[] = {
-      {"12-25", "01-05", "", "", {"A", "B"}, 1},     // wraps; D is in S2
-      {"", "", "12-20", "01-05", {"A", "C"}, 1},     // lunar only; C is frozen
+      {"12-25", "01-05", "", "", {"A", "B"}, 1},  // wraps; D is in S2
+      {"", "", "12-20", "01-05", {"A", "C"}, 1},  // lunar only; C is frozen
       {"06-01", "06-30", "01-01", "01-10", {"A", "C"}, 1},
       {"01-05", "01-05", "", "", {}, 0},
-      {"", "", "", "", {}, 0},                        // neither calendar
+      {"", "", "", "", {}, 0},  // neither calendar
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.solar_start + ".." + c.solar_end + " / " + c.lunar_start + ".." + c.lunar_end);
     const DataPacket list =
         proxy_->GetVBirthDayAwoke(c.solar_start, c.solar_end, c.lunar_start, c.lunar_end, "S1");
     EXPECT_EQ(Column(list, "ID"), c.ids);
-    EXPECT_EQ(proxy_->GetVBirthDayAwokeCount(c.solar_start, c.solar_end, c.lunar_start,
-                                             c.lunar_end, "S1"),
+    EXPECT_EQ(proxy_->GetVBirthDayAwokeCount(c.solar_start, c.solar_end, c.lunar_start, c.lunar_end,
+                                             "S1"),
               static_cast<int32_t>(c.ids.size()));
     EXPECT_EQ(proxy_->GetAWokeVBirthDayAwokeCount(c.solar_start, c.solar_end, c.lunar_start,
                                                   c.lunar_end, "S1"),
@@ -231,9 +231,9 @@ TEST_F(CardsTest, ClientsWhoHaveNotComeSinceARangeOfLastVisits) {
   EXPECT_EQ(proxy_->GetNotComeDaysByClientCount("2025-01-01", "2025-01-31", "S1"), 2);
   EXPECT_EQ(proxy_->GetAworkNotComeDaysByClientCount("2025-01-01", "2025-01-31", "S1"), 1);
 
-  EXPECT_EQ(PacketReader(proxy_->GetNotComeDaysByClient("2025-03-01", "2025-02-01", "S1"))
-                .RowCount(),
-            0u);
+  EXPECT_EQ(
+      PacketReader(proxy_->GetNotComeDaysByClient("2025-03-01", "2025-02-01", "S1")).RowCount(),
+      0u);
   EXPECT_EQ(proxy_->GetNotComeDaysByClientCount("2025-03-01", "2025-02-01", "S1"), 0);
   EXPECT_THROW(proxy_->GetNotComeDaysByClientCount("2025-1-1", "2025-02-01", "S1"), Exception);
 }
@@ -244,8 +244,7 @@ TEST_F(CardsTest, ConsumptionCountsAtOneShopInARange) {
   EXPECT_EQ(two.DisplayText(0, Col(two, "ClientID")), "A");
   EXPECT_EQ(two.Integer(0, Col(two, "ConsumeCount")), 2);
   EXPECT_EQ(Raw(two, 0, "ConsumeAmount"), kVisits[0].Raw() + kVisits[1].Raw());
-  EXPECT_EQ(Column(proxy_->GetAwokeVByBetweenDate("S1", "2025-01-01", "2025-02-28", 0),
-                   "ClientID"),
+  EXPECT_EQ(Column(proxy_->GetAwokeVByBetweenDate("S1", "2025-01-01", "2025-02-28", 0), "ClientID"),
             (std::vector<std::string>{"A", "B"}));
   try {
     proxy_->GetAwokeVByBetweenDate("S1", "2025-01-01", "2025-02-28", -1);
@@ -271,8 +270,9 @@ TEST_F(CardsTest, CommemorationsByClientByDateAndDueToday) {
 }
 
 TEST_F(CardsTest, SaveCommemorateAppliesADeltaAllOrNothing) {
-  Exec("INSERT INTO Commemorations (AutoID, ClientID, Name, Date) VALUES"
-       " (10, 'E', '旧', '2025-05-01'), (11, 'E', '改', '2025-06-01')");
+  Exec(
+      "INSERT INTO Commemorations (AutoID, ClientID, Name, Date) VALUES"
+      " (10, 'E', '旧', '2025-05-01'), (11, 'E', '改', '2025-06-01')");
   TClientDataSet data;
   data.SetData(proxy_->GetCommemoratebyclientid("E"));
   data.Open();
@@ -302,8 +302,8 @@ TEST_F(CardsTest, SaveCommemorateAppliesADeltaAllOrNothing) {
   TClientDataSet bad;
   bad.SetData(proxy_->GetCommemoratebyclientid("E"));
   bad.Open();
-  for (auto [client, date] : {std::pair{"E", "2025-08-01"}, std::pair{"E", ""},
-                              std::pair{"nobody", "2025-08-02"}}) {
+  for (auto [client, date] :
+       {std::pair{"E", "2025-08-01"}, std::pair{"E", ""}, std::pair{"nobody", "2025-08-02"}}) {
     const size_t row = bad.AppendRecord();
     bad.SetFieldText(row, static_cast<size_t>(bad.FieldIndex("ClientID")), client);
     bad.SetFieldText(row, static_cast<size_t>(bad.FieldIndex("Name")), "x");
@@ -318,7 +318,9 @@ TEST_F(CardsTest, SaveCommemorateAppliesADeltaAllOrNothing) {
 }
 
 TEST_F(CardsTest, DeleteCommemorateByAutoId) {
-  Exec("INSERT INTO Commemorations (AutoID, ClientID, Name, Date) VALUES (20, 'F', 'x', '2025-05-01')");
+  Exec(
+      "INSERT INTO Commemorations (AutoID, ClientID, Name, Date) VALUES (20, 'F', 'x', "
+      "'2025-05-01')");
   std::string message;
   EXPECT_TRUE(proxy_->DeleteCommemorateByAutoId("20", message));
   EXPECT_EQ(message, "commemoration 20 deleted");
@@ -439,7 +441,8 @@ TEST_F(CardsTest, CanCostMoneyInfoAndItsTotalsAgree) {
 }
 
 TEST_F(CardsTest, DeleteMemberAmountIsZeroKeepsEveryOtherRow) {
-  Exec("INSERT INTO MemberAmount (ClientID, ShopID, Amount, FrozenAmount) VALUES ('C', 'S1', 0, 0)");
+  Exec(
+      "INSERT INTO MemberAmount (ClientID, ShopID, Amount, FrozenAmount) VALUES ('C', 'S1', 0, 0)");
   const int64_t before = Scalar("SELECT count(*) FROM MemberAmount");
   std::string message;
   EXPECT_TRUE(proxy_->DeleteMemberAmountIsZero(message));
@@ -449,14 +452,13 @@ TEST_F(CardsTest, DeleteMemberAmountIsZeroKeepsEveryOtherRow) {
 }
 
 TEST_F(CardsTest, OnlyIDToMeneySaveIsAllOrNothing) {
-  auto items = std::make_shared<TStringList>(
-      TStringList{"F=100.25", "G=-5", "nobody=1", "broken"});
+  auto items = std::make_shared<TStringList>(TStringList{"F=100.25", "G=-5", "nobody=1", "broken"});
   EXPECT_FALSE(proxy_->OnlyIDToMeneySave(items));
   ASSERT_NE(items, nullptr);
-  EXPECT_THAT(items->Items(), ElementsAre("F=ERROR:not saved, another item failed",
-                                          "G=ERROR:only 3 can be spent",
-                                          "nobody=ERROR:no such client",
-                                          "broken=ERROR:not of the form ClientID=Amount"));
+  EXPECT_THAT(
+      items->Items(),
+      ElementsAre("F=ERROR:not saved, another item failed", "G=ERROR:only 3 can be spent",
+                  "nobody=ERROR:no such client", "broken=ERROR:not of the form ClientID=Amount"));
   EXPECT_EQ(Scalar("SELECT count(*) FROM MemberAmount WHERE ClientID = 'F'"), 0);
 
   items = std::make_shared<TStringList>(TStringList{"F=100.25", "F=-0.2501", "G=-3"});
@@ -525,8 +527,8 @@ TEST_F(CardsTest, PointsAreRecomputedFromTheLedgerAndConsumption) {
 
 TEST_F(CardsTest, RebateFieldsComeOnlyFromTheFixedList) {
   std::string message;
-  EXPECT_TRUE(proxy_->ModifyClientRebateByCardTypeAndRebateFieldName("金卡", "FaceRebate", 85,
-                                                                     "S1", message));
+  EXPECT_TRUE(proxy_->ModifyClientRebateByCardTypeAndRebateFieldName("金卡", "FaceRebate", 85, "S1",
+                                                                     message));
   EXPECT_EQ(message, "FaceRebate of card type '金卡' in shop 'S1' set to 85 for 2 clients");
   EXPECT_EQ(Scalar("SELECT FaceRebate * 1000 + HairRebate FROM CardRebates"
                    " WHERE CardType = '金卡' AND ShopID = 'S1'"),
@@ -539,11 +541,11 @@ TEST_F(CardsTest, RebateFieldsComeOnlyFromTheFixedList) {
     EXPECT_THAT(message, HasSubstr("is not a rebate field; use one of HairRebate, FaceRebate, "
                                    "BodyRebate, NailRebate, SpaRebate"));
   }
-  EXPECT_FALSE(
-      proxy_->ModifyClientRebateByCardTypeAndRebateFieldName("金卡", "HairRebate", 101, "S1", message));
+  EXPECT_FALSE(proxy_->ModifyClientRebateByCardTypeAndRebateFieldName("金卡", "HairRebate", 101,
+                                                                      "S1", message));
   EXPECT_THAT(message, HasSubstr("NewRebate 101"));
-  EXPECT_FALSE(
-      proxy_->ModifyClientRebateByCardTypeAndRebateFieldName("金卡", "HairRebate", 10, "S9", message));
+  EXPECT_FALSE(proxy_->ModifyClientRebateByCardTypeAndRebateFieldName("金卡", "HairRebate", 10,
+                                                                      "S9", message));
   EXPECT_EQ(message, "shop 'S9' does not exist");
   EXPECT_EQ(Scalar("SELECT HairRebate FROM CardRebates WHERE CardType = '金卡'"), 100);
   EXPECT_EQ(Scalar("SELECT count(*) FROM Clients"), static_cast<int64_t>(kClients.size()));
@@ -567,11 +569,12 @@ TEST(CardsDemoSeed, FillsEveryCardTableWithPointsMatchingTheirSources) {
   EXPECT_EQ(count("SELECT count(*) FROM CardRebates"),
             3 * count("SELECT count(DISTINCT CardType) FROM Clients"));
   EXPECT_EQ(count("SELECT count(*) FROM Integral"), 300);
-  EXPECT_EQ(count("SELECT count(*) FROM Integral i WHERE Points <>"
-                  " coalesce((SELECT sum(Delta) FROM IntegralLog l WHERE l.ClientID = i.ClientID), 0)"
-                  " + coalesce((SELECT sum(Amount) FROM Visits v"
-                  "   WHERE v.ClientID = i.ClientID AND v.Kind = 'consume'), 0)"),
-            0);
+  EXPECT_EQ(
+      count("SELECT count(*) FROM Integral i WHERE Points <>"
+            " coalesce((SELECT sum(Delta) FROM IntegralLog l WHERE l.ClientID = i.ClientID), 0)"
+            " + coalesce((SELECT sum(Amount) FROM Visits v"
+            "   WHERE v.ClientID = i.ClientID AND v.Kind = 'consume'), 0)"),
+      0);
   EXPECT_GT(count("SELECT count(*) FROM Integral WHERE Points > 0"), 100);
 }
 
