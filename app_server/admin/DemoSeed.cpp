@@ -1,5 +1,6 @@
 #include "app_server/admin/DemoSeed.h"
 
+#include "app_server/admin/DemoSeedMaintenance.h"
 #include <array>
 #include <cstdio>
 #include <stdexcept>
@@ -228,6 +229,7 @@ DemoSeedResult SeedDemo(Database& db, const DemoSeedOptions& options) {
                  std::string_view(created))
         .Run();
   }
+  SeedDemoMaintenance(db, options.seed);
   SeedDemoActivity(db, options.seed);
   SeedDemoCards(db, options.seed);
   tx.Commit();

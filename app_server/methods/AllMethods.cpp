@@ -1,6 +1,8 @@
 #include "app_server/methods/AllMethods.h"
 
 #include "app_server/methods/CardsAndPoints.h"
+#include "app_server/methods/ClientLookup.h"
+#include "app_server/methods/ClientMaintenance.h"
 #include "app_server/methods/Lookup.h"
 #include "app_server/methods/MethodCall.h"
 #include "app_server/methods/Reminders.h"
@@ -11,6 +13,8 @@ namespace tarnwick::server {
 
 void RegisterAllMethods(Registry& registry) {
   RegisterLookupMethods(registry);
+  RegisterClientLookupMethods(registry);
+  RegisterClientMaintenanceMethods(registry);
   RegisterReminderMethods(registry);
   RegisterCardsAndPointsMethods(registry);
   RegisterReportsMethods(registry);

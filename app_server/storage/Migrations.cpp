@@ -29,6 +29,7 @@ std::vector<Migration> AllMigrations() {
   // Each area appends its own function here.
   std::vector<std::vector<Migration>> areas = {
       CoreMigrations(),
+      MaintenanceMigrations(),
       ActivityMigrations(),
       CardsMigrations(),
       ReportsMigrations(),

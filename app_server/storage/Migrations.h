@@ -22,6 +22,7 @@ struct Migration {
 
 // Each area's steps, defined in its own file under app_server/storage/.
 std::vector<Migration> CoreMigrations();
+std::vector<Migration> MaintenanceMigrations();  // 100-199
 std::vector<Migration> ReportsMigrations();  // 300-399
 std::vector<Migration> ActivityMigrations();  // 200, shared by the 200 and 300 ranges
 std::vector<Migration> CardsMigrations();     // 201-299
