@@ -1,6 +1,5 @@
 #include "app_server/admin/DemoSeed.h"
 
-#include "app_server/admin/DemoSeedMaintenance.h"
 #include <array>
 #include <cstdio>
 #include <stdexcept>
@@ -8,6 +7,7 @@
 
 #include "app_server/admin/DemoSeedActivity.h"
 #include "app_server/admin/DemoSeedCards.h"
+#include "app_server/admin/DemoSeedMaintenance.h"
 #include "app_server/storage/Database.h"
 
 namespace tarnwick::server {
