@@ -1,6 +1,8 @@
 #include "Unit5.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QHeaderView>
 #include <QLocale>
 #include <QResizeEvent>
 #include <algorithm>
@@ -9,6 +11,8 @@
 #include "DeploymentDefaults.h"
 #include "LogLine.h"
 #include "PasswordStarStyle.h"
+#include "dbx/Errors.h"
+#include "server_methods/ProxyClassUnt.h"
 
 namespace {
 
@@ -45,6 +49,8 @@ void SubstituteTahoma() {
                                                         QStringLiteral("DejaVu Sans")});
 }
 
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+
 }  // namespace
 
 TForm5::TForm5(ConsoleEnvironment environment, QWidget* parent)
@@ -70,12 +76,21 @@ TForm5::TForm5(ConsoleEnvironment environment, QWidget* parent)
   connect(BitBtn3, &QPushButton::clicked, this, &TForm5::BitBtn3Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TForm5::BitBtn4Click);
   connect(BitBtn5, &QPushButton::clicked, this, &TForm5::BitBtn5Click);
+  connect(&Timer1, &PlanTimer::Tick, this, &TForm5::Timer1Timer);
+
+  // A hundred thousand rows must scroll smoothly: fixed row heights spare
+  // the view from measuring rows it never shows.
+  grdData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grdData->verticalHeader()->setDefaultSectionSize(grdData->fontMetrics().height() + 4);
+  grdData->setModel(&dsMain);
 
   ApplyDeploymentDefaults();
+  DefineConnection();
   RestoreSettings();
 }
 
 TForm5::~TForm5() {
+  grdData->setModel(nullptr);
   try {
     SaveSettings();
   } catch (const std::exception& e) {
@@ -87,14 +102,113 @@ void TForm5::Log(const QString& aMessage) {
   mmoLog->appendPlainText(FormatLogLine(environment_.clock->Now(), QLocale::system(), aMessage));
 }
 
-bool TForm5::Process() { return true; }
+bool TForm5::Process() {
+  const uint32_t start = environment_.ticks->TickCount();
+  bool result = true;
+  const bool time_consuming_plan = RadioGroup1->ItemIndex() == 0;
+  {
+    // Outside the guarded block: with no open connection this raises and
+    // the run ends unlogged, for the application's error handler.
+    TDBXConnection* connection = SQLConnection1.DBXConnection();
+    const uint64_t session = SQLConnection1.SessionHandle();
+    TClientRuleClient proxy(connection);
+    try {
+      cdsMain.DisableControls();
+      cdsMain.Close();
+      QCoreApplication::processEvents();
+      // A click handled just now may have closed or replaced the
+      // connection the proxy stands on; it must not be used then.
+      if (SQLConnection1.DBXConnection() != connection ||
+          SQLConnection1.SessionHandle() != session) {
+        throw Exception("the connection was closed during the run");
+      }
+      const DataPacket packet = time_consuming_plan
+                                    ? proxy.GetAll()
+                                    : proxy.GetByNamePhoneMoveTelNameABC(
+                                          std::string(1, environment_.letters->DrawLetter()));
+      cdsMain.SetData(packet);
+      cdsMain.Open();
+      cdsMain.EnableControls();
+    } catch (...) {
+      result = false;
+      cdsMain.EnableControls();
+      Log(QStringLiteral("----发生异常,暂停测试----"));
+    }
+  }
+  const uint32_t elapsed = ElapsedTicks(start, environment_.ticks->TickCount());
+  Log(QStringLiteral("方案耗时") + QString::number(elapsed) + QStringLiteral("ms"));
+  return result;
+}
 
-void TForm5::BitBtn1Click() {}
-void TForm5::BitBtn2Click() {}
-void TForm5::BitBtn3Click() {}
-void TForm5::BitBtn4Click() {}
-void TForm5::BitBtn5Click() {}
-void TForm5::Timer1Timer() {}
+void TForm5::BitBtn1Click() {
+  Timer1.SetEnabled(true);
+  Timer1.SetInterval(SpinEditValue());
+  Log(QStringLiteral("开始方案"));
+}
+
+void TForm5::BitBtn2Click() {
+  Timer1.SetEnabled(false);
+  Log(QStringLiteral("方案停止"));
+}
+
+void TForm5::BitBtn3Click() {
+  SQLConnection1.SetConnected(false);
+  TStringList& params = SQLConnection1.Params();
+  params.SetValues("HostName", LabeledEdit1->text().toStdString());
+  params.SetValues("port", LabeledEdit2->text().toStdString());
+  params.SetValues("User_Name", LabeledEdit3->text().toStdString());
+  params.SetValues("Password", LabeledEdit4->text().toStdString());
+  try {
+    SQLConnection1.SetConnected(true);
+    Log(QStringLiteral("连接成功"));
+  } catch (const Exception& e) {
+    Log(QStringLiteral("连接失败") + FromStd(e.Message()));
+  }
+}
+
+void TForm5::BitBtn4Click() {
+  try {
+    SQLConnection1.SetConnected(false);
+    Log(QStringLiteral("断开"));
+  } catch (const Exception& e) {
+    Log(QStringLiteral("断开失败") + FromStd(e.Message()));
+  }
+}
+
+void TForm5::BitBtn5Click() { Process(); }
+
+void TForm5::Timer1Timer() {
+  Timer1.SetEnabled(false);
+  if (Process()) Timer1.SetEnabled(true);
+}
+
+int TForm5::SpinEditValue() const {
+  // Text that is not a whole number counts as 0.
+  bool ok = false;
+  const int value = SpinEdit1->cleanText().toInt(&ok);
+  return ok ? value : 0;
+}
+
+void TForm5::DefineConnection() {
+  SQLConnection1.SetConnectionName("DataSnapCONNECTION");
+  SQLConnection1.SetDriverName("DataSnap");
+  SQLConnection1.SetLoginPrompt(false);
+  // The host entry starts at the deployment's server address.
+  const std::string host =
+      LabeledEdit1->text().isEmpty() ? "127.0.0.1" : LabeledEdit1->text().toStdString();
+  TStringList& params = SQLConnection1.Params();
+  params.Clear();
+  params.Add("DriverUnit=Data.DBXDataSnap");
+  params.Add("CommunicationProtocol=tcp/ip");
+  params.Add("DatasnapContext=datasnap/");
+  params.Add(
+      "DriverAssemblyLoader=Tarnwick.Data.TDBXClientDriverLoader,Tarnwick.Data.DbxClientDriver,"
+      "Version=22.0.0.0,Culture=neutral");
+  params.Add("DriverName=DataSnap");
+  params.Add("HostName=" + host);
+  params.Add("port=777");
+  params.Add("Filters={}");
+}
 
 void TForm5::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

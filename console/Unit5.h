@@ -7,8 +7,13 @@
 
 #include "Clock.h"
 #include "ConfigPaths.h"
+#include "DataSetModel.h"
 #include "PasswordProtection.h"
+#include "PlanTimer.h"
 #include "PropertiesStore.h"
+#include "RunServices.h"
+#include "datapacket/ClientDataSet.h"
+#include "dbx/SqlConnection.h"
 #include "ui_Unit5.h"
 
 // What the console window needs of the machine. The defaults are the real
@@ -18,6 +23,8 @@ struct ConsoleEnvironment {
   // Relative: resolved against the current directory when read and saved.
   std::filesystem::path settings_file = "Tarnwick.ini";
   ConfigPaths config = ConfigPaths::FromEnvironment();
+  std::shared_ptr<TickSource> ticks = std::make_shared<SystemTickSource>();
+  std::shared_ptr<LetterSource> letters = std::make_shared<SystemLetterSource>();
 };
 
 // The console window, the program's only window. Its controls come from
@@ -39,8 +46,15 @@ class TForm5 : public QWidget, public Ui::TForm5 {
   // mmoLog. Raises nothing.
   void Log(const QString& aMessage);
 
-  // Runs the chosen test plan once; true when the run succeeded.
+  // Runs the chosen test plan once and logs its time; true when the run
+  // succeeded. Raises only when no proxy can be made (no open connection).
   bool Process();
+
+  // The window's non-visual components.
+  TSQLConnection SQLConnection1;
+  TClientDataSet cdsMain;
+  DataSetModel dsMain{cdsMain};
+  PlanTimer Timer1;
 
  public slots:
   void BitBtn1Click();  // Start
@@ -60,6 +74,8 @@ class TForm5 : public QWidget, public Ui::TForm5 {
     QMargins inner;  // the child's distance from each edge of its box
   };
 
+  void DefineConnection();
+  int SpinEditValue() const;
   void ApplyDeploymentDefaults();
   void RestoreSettings();
   void SaveSettings();

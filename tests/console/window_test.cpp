@@ -299,20 +299,20 @@ TEST_F(WindowTest, BoxesFollowTheWindowEdges) {
 }
 
 TEST_F(WindowTest, EscapedExceptionIsReportedAndTheProgramGoesOn) {
+  // "Test" before "Conn": making the proxy fails outside the run's guard,
+  // so the error handler reports it and the log stays empty.
   const auto form = Start();
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  int clicks = 0;
-  QObject::connect(form->BitBtn5, &QPushButton::clicked, [&clicks] {
-    if (++clicks == 1) throw std::runtime_error("Connection cannot be nil.");
-  });
+  const QString kNoConnection =
+      "Connection cannot be nil.  Make sure the connection has been opened.";
   QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
   QTimer::singleShot(0, [] { throw std::logic_error("from a timer"); });
   QTest::qWait(20);
   QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
-  EXPECT_EQ(clicks, 2);
   EXPECT_THAT(g_reporter->messages,
-              ::testing::ElementsAre("Connection cannot be nil.", "from a timer"));
+              ::testing::ElementsAre(kNoConnection, "from a timer", kNoConnection));
+  EXPECT_TRUE(form->mmoLog->toPlainText().isEmpty());
   g_reporter->messages.clear();
 }
 
