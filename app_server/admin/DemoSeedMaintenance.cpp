@@ -72,8 +72,8 @@ void SeedDemoMaintenance(Database& db, uint64_t seed) {
 
   const std::vector<ClientInfo> clients = LoadClients(db);
   std::map<std::string, std::vector<const ClientInfo*>> by_shop;
-  Statement reaction = db.Prepare(
-      "INSERT INTO ClientAnaphylaxis (ClientID, AnaphylaxisID, Note) VALUES (?, ?, ?)");
+  Statement reaction =
+      db.Prepare("INSERT INTO ClientAnaphylaxis (ClientID, AnaphylaxisID, Note) VALUES (?, ?, ?)");
   Statement log = db.Prepare(
       "INSERT INTO ClientStateLog (ClientID, ShopID, OldState, NewState, Prefix, ChangeLog,"
       " ChangeTime) VALUES (?, ?, '0', ?, ?, ?, ?)");

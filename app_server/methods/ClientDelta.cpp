@@ -110,7 +110,8 @@ std::string ConstraintMessage(const DatabaseError& e, std::string_view table) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
       return std::string(table) + " already holds a row with this key";
     case SQLITE_CONSTRAINT_UNIQUE:
-      return "the value of " + after("UNIQUE constraint failed: ") + " is already held by another row";
+      return "the value of " + after("UNIQUE constraint failed: ") +
+             " is already held by another row";
     case SQLITE_CONSTRAINT_NOTNULL:
       return after("NOT NULL constraint failed: ") + " is required";
     case SQLITE_CONSTRAINT_FOREIGNKEY:

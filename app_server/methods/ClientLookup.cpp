@@ -106,8 +106,8 @@ void GetVPageByShopID(MethodCall& call) {
       SelectV("ShopID = ?1 AND (?2 = 0 OR State = '0') ORDER BY ID LIMIT ?3 OFFSET ?4");
   const int64_t skip = std::max<int32_t>(call.Int32("topCount"), 0);
   const int64_t take = std::max<int32_t>(call.Int32("nextPageCount"), 0);
-  call.SetResult(QueryPacket(call.Db(), sql, call.Text("aShopID"), call.Boolean("IsOnlyNormal"),
-                             take, skip));
+  call.SetResult(
+      QueryPacket(call.Db(), sql, call.Text("aShopID"), call.Boolean("IsOnlyNormal"), take, skip));
 }
 
 // The exact phone or mobile number.
@@ -136,10 +136,10 @@ void GetVByIDNamePhoneMoveTel(MethodCall& call) {
 void GetVByIDNamePhoneMoveTelOtherShop(MethodCall& call) {
   static const std::string own = SelectV(MatchingIds({.id = true, .letters = false}) +
                                          " AND (?8 = '' OR ShopID = ?8) ORDER BY ID");
-  static const std::string all = SelectV(MatchingIds({.id = true, .letters = false}) +
-                                         " ORDER BY ShopID <> ?8, ShopID, ID");
-  call.SetResult(Search(call.Db(), call.Boolean("IfShowOtherShop") ? all : own,
-                        call.Text("aValue"), call.Text("aShopID")));
+  static const std::string all =
+      SelectV(MatchingIds({.id = true, .letters = false}) + " ORDER BY ShopID <> ?8, ShopID, ID");
+  call.SetResult(Search(call.Db(), call.Boolean("IfShowOtherShop") ? all : own, call.Text("aValue"),
+                        call.Text("aShopID")));
 }
 
 void GetByID(MethodCall& call) {
@@ -156,14 +156,16 @@ void GetVByID(MethodCall& call) {
 // aIsReGet has nothing to refresh: every answer is already current.
 void GetHairmass(MethodCall& call) {
   (void)call.Boolean("aIsReGet");
-  call.SetResult(QueryPacket(call.Db(), "SELECT ID, Name, SortOrder FROM Hairmass"
-                                        " ORDER BY SortOrder, ID"));
+  call.SetResult(QueryPacket(call.Db(),
+                             "SELECT ID, Name, SortOrder FROM Hairmass"
+                             " ORDER BY SortOrder, ID"));
 }
 
 void GetAnaphylaxis(MethodCall& call) {
   (void)call.Boolean("aIsReGet");
-  call.SetResult(QueryPacket(call.Db(), "SELECT ID, Name, SortOrder FROM Anaphylaxis"
-                                        " ORDER BY SortOrder, ID"));
+  call.SetResult(QueryPacket(call.Db(),
+                             "SELECT ID, Name, SortOrder FROM Anaphylaxis"
+                             " ORDER BY SortOrder, ID"));
 }
 
 // True when a client holds the card; oClientId is that client's id, or
@@ -194,9 +196,8 @@ void ClientAnaphylaxis(MethodCall& call) {
 }
 
 void GetClientIDsByShopID(MethodCall& call) {
-  call.SetResult(
-      QueryPacket(call.Db(), "SELECT ID FROM Clients WHERE ShopID = ? ORDER BY ID",
-                  call.Text("aShopID")));
+  call.SetResult(QueryPacket(call.Db(), "SELECT ID FROM Clients WHERE ShopID = ? ORDER BY ID",
+                             call.Text("aShopID")));
 }
 
 // Every shop's matches, the shop aShopId's first, then by shop id and id.

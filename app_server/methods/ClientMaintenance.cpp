@@ -1,7 +1,6 @@
 #include "app_server/methods/ClientMaintenance.h"
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,25 +57,24 @@ std::optional<std::string> DeleteClient(Database& db, const std::string& id) {
 }
 
 const DeltaTable& ClientTable() {
-  static const DeltaTable table{
-      "Clients",
-      "ID",
-      {{"ID", true},
-       {"Name", true},
-       {"NameABC"},
-       {"Phone"},
-       {"MoveTel"},
-       {"ShopID", true},
-       {"CardType"},
-       {"InternalCardID"},
-       {"State", false, true},
-       {"PhotoPath"},
-       {"SMSFee"},
-       {"Birthday", false, false, TextForm::kDate},
-       {"LunarBirthday", false, false, TextForm::kLunarMonthDay},
-       {"Gender"},
-       {"CreateDate", false, false, TextForm::kDate}},
-      DeleteClient};
+  static const DeltaTable table{"Clients",
+                                "ID",
+                                {{"ID", true},
+                                 {"Name", true},
+                                 {"NameABC"},
+                                 {"Phone"},
+                                 {"MoveTel"},
+                                 {"ShopID", true},
+                                 {"CardType"},
+                                 {"InternalCardID"},
+                                 {"State", false, true},
+                                 {"PhotoPath"},
+                                 {"SMSFee"},
+                                 {"Birthday", false, false, TextForm::kDate},
+                                 {"LunarBirthday", false, false, TextForm::kLunarMonthDay},
+                                 {"Gender"},
+                                 {"CreateDate", false, false, TextForm::kDate}},
+                                DeleteClient};
   return table;
 }
 
@@ -143,6 +141,7 @@ void Save(MethodCall& call) {
 }
 
 void DeleteByID(MethodCall& call) {
+  call.SetText("oMessage", "");
   const std::string& id = call.Text("aID");
   Transaction tx(call.Db(), Transaction::Mode::kImmediate);
   std::optional<std::string> why = DeleteClient(call.Db(), id);
@@ -169,6 +168,7 @@ void SavePhotoPath(MethodCall& call) {
 
 // Only an Argon2id hash of the password is stored.
 void UpdatePassword(MethodCall& call) {
+  call.SetText("oMessage", "");
   const std::string& id = call.Text("aClientID");
   const std::string& password = call.Text("aNewPassword");
   const auto refuse = [&](std::string message) {
@@ -192,6 +192,7 @@ void UpdatePassword(MethodCall& call) {
 // A client without a mobile number could receive no message, so it is
 // refused.
 void UpdateSMSFee(MethodCall& call) {
+  call.SetText("oMessage", "");
   const std::string& id = call.Text("aClientID");
   Database& db = call.Db();
   Transaction tx(db, Transaction::Mode::kImmediate);
@@ -220,6 +221,7 @@ void UpdateSMSFee(MethodCall& call) {
 
 // An empty card id takes the card away from the client.
 void UpdateInternalCardID(MethodCall& call) {
+  call.SetText("oMessage", "");
   const std::string& id = call.Text("aClientID");
   const std::string& card = call.Text("aCardId");
   Database& db = call.Db();
@@ -245,12 +247,12 @@ void UpdateInternalCardID(MethodCall& call) {
 }
 
 void GetAllCabinetByShopId(MethodCall& call) {
-  call.SetResult(QueryPacket(
-      call.Db(),
-      "SELECT c.ID, c.ShopID, c.Name, c.ClientID, cl.Name AS ClientName, c.State"
-      " FROM Cabinets c LEFT JOIN Clients cl ON cl.ID = c.ClientID"
-      " WHERE c.ShopID = ? ORDER BY c.ID",
-      call.Text("aShopId")));
+  call.SetResult(
+      QueryPacket(call.Db(),
+                  "SELECT c.ID, c.ShopID, c.Name, c.ClientID, cl.Name AS ClientName, c.State"
+                  " FROM Cabinets c LEFT JOIN Clients cl ON cl.ID = c.ClientID"
+                  " WHERE c.ShopID = ? ORDER BY c.ID",
+                  call.Text("aShopId")));
 }
 
 void SaveCabinet(MethodCall& call) {
@@ -265,6 +267,7 @@ void SaveCabinet(MethodCall& call) {
 
 // A held cabinet is freed first, so no client loses one unnoticed.
 void DeleteCabinetByID(MethodCall& call) {
+  call.SetText("oMessage", "");
   const std::string& id = call.Text("aID");
   Database& db = call.Db();
   Transaction tx(db, Transaction::Mode::kImmediate);
@@ -310,13 +313,14 @@ std::string ChangeNotes(const DataPacket& packet) {
 }
 
 bool IsClientState(std::string_view state) {
-  return state == kClientStateNormal || state == kClientStateFrozen ||
-         state == kClientStateLost || state == kClientStateCancelled;
+  return state == kClientStateNormal || state == kClientStateFrozen || state == kClientStateLost ||
+         state == kClientStateCancelled;
 }
 
 // Changes the state and logs the change in one transaction. Setting the
 // state a client already has changes and logs nothing.
 void UpdateClientState(MethodCall& call) {
+  call.SetText("oMessage", "");
   const std::string& id = call.Text("aClientID");
   const std::string& state = call.Text("aState");
   const std::string& prefix = call.Text("aPrefix");
@@ -404,9 +408,9 @@ void SaveToLoaclData(MethodCall& call) {
   Database& db = call.Db();
   RowErrors errors;
   Transaction tx(db, Transaction::Mode::kImmediate);
-  Statement insert =
-      db.Prepare("INSERT INTO LocalData (SetID, RowKey, Content, SavedAt)"
-                 " VALUES (?, ?, ?, datetime('now', 'localtime'))");
+  Statement insert = db.Prepare(
+      "INSERT INTO LocalData (SetID, RowKey, Content, SavedAt)"
+      " VALUES (?, ?, ?, datetime('now', 'localtime'))");
   Statement upsert = db.Prepare(
       "INSERT INTO LocalData (SetID, RowKey, Content, SavedAt)"
       " VALUES (?1, ?2, ?3, datetime('now', 'localtime')) ON CONFLICT (SetID, RowKey)"
