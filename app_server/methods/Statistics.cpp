@@ -81,16 +81,18 @@ void GetClientOutPercentage(MethodCall& call) {
   // and not in the after period, as a share of those who came before.
   call.SetResult(ReportPacket(
       call.Db(),
-      "WITH before AS (SELECT DISTINCT ClientID FROM Visits"
-      "   WHERE ShopID = ?1 AND VisitTime >= ?2 AND VisitTime < ?3),"
-      " after AS (SELECT DISTINCT ClientID FROM Visits"
-      "   WHERE ShopID = ?1 AND VisitTime >= ?4 AND VisitTime < ?5)"
-      " SELECT count(*) AS BeforeClients, count(a.ClientID) AS ReturnedClients,"
-      "  count(*) - count(a.ClientID) AS OutClients,"
-      "  CASE WHEN count(*) = 0 THEN 0.0"
-      "   ELSE round(100.0 * (count(*) - count(a.ClientID)) / count(*), 2) END AS OutPercentage"
-      " FROM before b LEFT JOIN after a ON a.ClientID = b.ClientID"
-      " HAVING ?6",
+      "SELECT BeforeClients, ReturnedClients, BeforeClients - ReturnedClients AS OutClients,"
+      "  CASE WHEN BeforeClients = 0 THEN 0.0"
+      "   ELSE round(100.0 * (BeforeClients - ReturnedClients) / BeforeClients, 2) END"
+      "   AS OutPercentage"
+      " FROM (SELECT count(*) AS BeforeClients,"
+      // "+a.ShopID" keeps the probe on the client's own index: one short
+      // range per client instead of the shop's whole after period.
+      "  coalesce(sum(EXISTS (SELECT 1 FROM Visits a WHERE a.ClientID = b.ClientID"
+      "   AND +a.ShopID = ?1 AND a.VisitTime >= ?4 AND a.VisitTime < ?5)), 0) AS ReturnedClients"
+      "  FROM (SELECT DISTINCT ClientID FROM Visits"
+      "   WHERE ShopID = ?1 AND VisitTime >= ?2 AND VisitTime < ?3) b)"
+      " WHERE ?6",
       {{"BeforeClients", kInt32},
        {"ReturnedClients", kInt32},
        {"OutClients", kInt32},
