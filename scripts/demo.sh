@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds the release binaries, prepares a demo database and a fresh random
-# user for it, writes the console's deployment defaults, starts the server on
-# loopback and opens the console; the server stops when the console closes.
+# Builds the release binaries, prepares a demo database and a random user for
+# it (once; later runs reuse both, so a Tarnwick.ini saved by the console
+# keeps working), writes the console's deployment defaults, starts the server
+# on loopback and opens the console in the caller's directory; the server
+# stops when the console closes.
 #
 # Usage: scripts/demo.sh          (TARNWICK_DEMO_PORT overrides the port 18888,
 #                                  TARNWICK_DEMO_CLIENTS the 5000 demo clients)
 set -euo pipefail
+caller_dir="$PWD"
 cd "$(dirname "$0")/.."
+root="$PWD"
 
 port="${TARNWICK_DEMO_PORT:-18888}"
 clients="${TARNWICK_DEMO_CLIENTS:-5000}"
@@ -14,42 +18,39 @@ data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/tarnwick"
 config_dir="${XDG_CONFIG_HOME:-$HOME/.config}/tarnwick"
 db="$data_dir/demo.db"
 deployment="$config_dir/deployment.ini"
-server_bin=build/release/app_server/tarnwick-server
+server_bin="$PWD/build/release/app_server/tarnwick-server"
 console_bin=build/release/console/tarnwick
 
-scripts/setup.sh release
+scripts/setup.sh release tarnwick tarnwick-server
 
 # Everything this script writes is the user's own and private.
 umask 077
 mkdir -p "$data_dir" "$config_dir"
 
+fresh_db=0
 if [ ! -e "$db" ]; then
   "$server_bin" seed-demo --db "$db" --clients "$clients"
+  fresh_db=1
 fi
 
-# The previous demo user goes; each run gets a new one.
-if [ -f "$deployment" ]; then
-  old_user="$(sed -n 's/^UserName=//p' "$deployment" | head -n 1)"
-  if [ -n "$old_user" ]; then
-    "$server_bin" user remove "$old_user" --db "$db" 2>/dev/null || true
+if [ "$fresh_db" = 1 ] || [ ! -f "$deployment" ] || ! grep -q '^UserName=' "$deployment"; then
+  user="$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+  password="$("$server_bin" user add "$user" --db "$db" --generate)"
+  if ! [[ "$password" =~ ^[0-9a-f]{16}$ ]]; then
+    echo "demo: could not create the demo user" >&2
+    exit 1
   fi
+  # Written beside the old file and renamed over it, so a failed write never
+  # leaves half a file; mode 0600 from the umask.
+  tmp="$(mktemp "$config_dir/deployment.ini.XXXXXX")"
+  printf '[Defaults]\nHostName=127.0.0.1\nPort=%s\nUserName=%s\nPassword=%s\n' \
+    "$port" "$user" "$password" >"$tmp"
+  chmod 600 "$tmp"
+  mv -f "$tmp" "$deployment"
+  unset password
+else
+  user="$(sed -n 's/^UserName=//p' "$deployment" | head -n 1)"
 fi
-
-user="$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
-password="$("$server_bin" user add "$user" --db "$db" --generate)"
-if ! [[ "$password" =~ ^[0-9a-f]{16}$ ]]; then
-  echo "demo: could not create the demo user" >&2
-  exit 1
-fi
-
-# Written beside the old file and renamed over it, so a failed write never
-# leaves half a file; mode 0600 from the umask.
-tmp="$(mktemp "$config_dir/deployment.ini.XXXXXX")"
-printf '[Defaults]\nHostName=127.0.0.1\nPort=%s\nUserName=%s\nPassword=%s\n' \
-  "$port" "$user" "$password" >"$tmp"
-chmod 600 "$tmp"
-mv -f "$tmp" "$deployment"
-unset password
 
 log="$(mktemp "${TMPDIR:-/tmp}/tarnwick-server.XXXXXX")"
 "$server_bin" serve --db "$db" --listen 127.0.0.1 --port "$port" >"$log" 2>&1 &
@@ -79,4 +80,5 @@ if ! grep -q "listening on" "$log"; then
 fi
 echo "demo: server $(grep -m1 'listening on' "$log"); user $user (password in $deployment)"
 
-"$console_bin"
+cd "$caller_dir"
+"$root/$console_bin"

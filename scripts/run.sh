@@ -1,7 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release configuration and opens the
-# console in the caller's directory, where it keeps Tarnwick.ini.
+# Installs what is missing, builds, starts the demo server and opens the
+# console in the caller's directory (where it keeps Tarnwick.ini).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-(cd "$root" && scripts/setup.sh release)
-exec "$root/build/release/console/tarnwick"
+exec "$(cd "$(dirname "$0")" && pwd)/demo.sh" "$@"

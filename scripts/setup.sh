@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs (idempotent), then
-# configures and builds. Usage: scripts/setup.sh [release|asan]
+# configures and builds. Usage: scripts/setup.sh [release|asan] [target...]
+# (no target: everything of that configuration)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,10 +27,13 @@ if ((${#missing[@]})); then
 fi
 
 mode="${1:-release}"
+shift || true
 case "$mode" in
   release) dir=build/release; flags=(-DCMAKE_BUILD_TYPE=Release -DTARNWICK_SANITIZE=OFF) ;;
   asan)    dir=build/asan;    flags=(-DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON -DTARNWICK_BUILD_BENCH=OFF) ;;
   *) echo "unknown mode: $mode (release|asan)" >&2; exit 2 ;;
 esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$dir" "${targets[@]}"
