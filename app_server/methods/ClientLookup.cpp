@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app_server/methods/MethodCall.h"
 #include "app_server/storage/CoreSchema.h"
@@ -70,8 +71,11 @@ DataPacket Search(Database& db, const std::string& sql, const std::string& value
                        std::nullopt, std::nullopt, std::nullopt, extra);
   }
   const std::string letters = AsciiUpper(value);
+  std::string pattern = "%";
+  pattern += EscapeLike(value);
+  pattern += '%';
   return QueryPacket(db, sql, value, PrefixEnd(value), letters, PrefixEnd(letters), value,
-                     PrefixEnd(value), Text("%" + EscapeLike(value) + "%"), extra);
+                     PrefixEnd(value), Text(std::move(pattern)), extra);
 }
 
 std::string SelectV(std::string_view where_and_order) {

@@ -1,9 +1,15 @@
 #include "app_server/methods/ClientMaintenance.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app_server/methods/ClientDelta.h"
 #include "app_server/methods/MethodCall.h"
@@ -28,21 +34,52 @@ bool ClientExists(Database& db, const std::string& id) {
 
 std::string NoSuchClient(const std::string& id) { return "client '" + id + "' does not exist"; }
 
+// Tables whose rows belong to a client alone and go with it.
+constexpr std::string_view kOwnClientTables[] = {"ClientAnaphylaxis", "ClientDataUpload",
+                                                 "CardManager", "Cabinets"};
+
+// Every other table row that names the client, as "Visits (3), ...": found
+// from the schema's foreign keys, so a table added later is covered too.
+std::string OtherRecords(Database& db, const std::string& id) {
+  std::vector<std::pair<std::string, std::string>> references;  // table, column
+  {
+    Statement tables = db.Prepare(
+        "SELECT m.name, f.\"from\" FROM sqlite_schema m, pragma_foreign_key_list(m.name) f"
+        " WHERE m.type = 'table' AND f.\"table\" = 'Clients' ORDER BY m.name");
+    while (tables.Step()) references.emplace_back(tables.Text(0), tables.Text(1));
+  }
+  std::string found;
+  for (const auto& [table, column] : references) {
+    if (std::find(std::begin(kOwnClientTables), std::end(kOwnClientTables), table) !=
+        std::end(kOwnClientTables)) {
+      continue;
+    }
+    // Names from the schema itself, quoted as identifiers.
+    const auto quote = [](const std::string& name) {
+      std::string out = "\"";
+      for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+      return out + "\"";
+    };
+    Statement count =
+        db.Prepare("SELECT count(*) FROM " + quote(table) + " WHERE " + quote(column) + " = ?");
+    count.BindAll(id);
+    count.Step();
+    if (const int64_t n = count.Int64(0); n > 0) {
+      found += (found.empty() ? "" : ", ") + table + " (" + std::to_string(n) + ")";
+    }
+  }
+  return found;
+}
+
 // Deletes a client with what belongs to it alone: its anaphylaxis rows,
 // uploaded documents and card issue records; its cabinet is freed. Its logs
-// stay as history. A client with visits on record is refused, since those
-// rows would go with it and with them the shop's accounts.
+// stay as history. A client that other records name (visits, balances,
+// time cards) is refused: deleting it would take the shop's accounts with it.
 std::optional<std::string> DeleteClient(Database& db, const std::string& id) {
   if (!ClientExists(db, id)) return "does not exist";
-  {
-    Statement visits = db.Prepare("SELECT count(*) FROM Visits WHERE ClientID = ?");
-    visits.BindAll(id);
-    visits.Step();
-    if (const int64_t n = visits.Int64(0); n > 0) {
-      return "has " + std::to_string(n) +
-             " visits on record and cannot be deleted; cancel it with UpdateClientState "
-             "(state 3) instead";
-    }
+  if (const std::string others = OtherRecords(db, id); !others.empty()) {
+    return "has records in " + others +
+           " and cannot be deleted; cancel it with UpdateClientState (state 3) instead";
   }
   for (std::string_view sql : {
            "DELETE FROM ClientAnaphylaxis WHERE ClientID = ?",
@@ -449,7 +486,7 @@ void SaveToLoaclData(MethodCall& call) {
           break;
       }
     } catch (const DatabaseError& e) {
-      if ((e.Code() & 0xff) != 19 /* SQLITE_CONSTRAINT */) throw;
+      if ((e.Code() & 0xff) != SQLITE_CONSTRAINT) throw;
       fail("is already in the local data of '" + set + "'");
     }
   }

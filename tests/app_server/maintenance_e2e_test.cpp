@@ -543,7 +543,7 @@ TEST_F(MaintenanceTest, CabinetsListSaveAndDelete) {
 TEST_F(MaintenanceTest, DeleteByIdCascadesOwnRowsAndRefusesClientsWithVisits) {
   std::string message;
   EXPECT_FALSE(proxy_->DeleteByID("M05", message));
-  EXPECT_THAT(message, HasSubstr("has 1 visits on record"));
+  EXPECT_THAT(message, HasSubstr("has records in Visits (1) and cannot be deleted"));
   EXPECT_EQ(Count("SELECT count(*) FROM Visits WHERE ClientID = ?", "M05"), 1);
 
   EXPECT_TRUE(proxy_->DeleteByID("M04", message));
