@@ -19,7 +19,8 @@ namespace tarnwick::server {
 
 std::vector<Migration> MaintenanceMigrations() {
   return {
-      {100, "reference lists, client anaphylaxis, cabinets, client logs, uploads, cards, local data",
+      {100,
+       "reference lists, client anaphylaxis, cabinets, client logs, uploads, cards, local data",
        R"sql(
 CREATE TABLE Hairmass (
   ID        VARCHAR(20) PRIMARY KEY NOT NULL,
