@@ -388,13 +388,17 @@ void BenchCall(int calls, int repeats) {
   };
   std::vector<double> warm;
   time_block(calls / 10 + 1, call, warm);
-  time_block(calls / 10 + 1, [&] { bare2.client.RoundTrips(); }, warm);
-  time_block(calls / 10 + 1, [&] { bare3.client.RoundTrips(); }, warm);
+  time_block(
+      calls / 10 + 1, [&] { bare2.client.RoundTrips(); }, warm);
+  time_block(
+      calls / 10 + 1, [&] { bare3.client.RoundTrips(); }, warm);
   handlers.Take();
   for (int r = 0; r < repeats; ++r) {
     const double f = time_block(calls, call, full);
-    const double b = time_block(calls, [&] { bare2.client.RoundTrips(); }, rt2);
-    time_block(calls, [&] { bare3.client.RoundTrips(); }, rt3);
+    const double b = time_block(
+        calls, [&] { bare2.client.RoundTrips(); }, rt2);
+    time_block(
+        calls, [&] { bare3.client.RoundTrips(); }, rt3);
     ratios.push_back(f / b);
   }
   std::vector<double> handler_us = handlers.Take();
