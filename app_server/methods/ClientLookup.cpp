@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app_server/methods/ClientSearch.h"
 #include "app_server/methods/MethodCall.h"
 #include "app_server/storage/CoreSchema.h"
 #include "app_server/storage/QueryPacket.h"
@@ -19,64 +20,6 @@ namespace {
 constexpr std::string_view kVClientColumns =
     "ID, Name, NameABC, Phone, MoveTel, ShopID, ShopName, CardType, InternalCardID, State, "
     "StateName, PhotoPath, SMSFee, Birthday, LunarBirthday, Gender, CreateDate";
-
-// Which fields a search text is matched against. Phone, mobile and name
-// are always searched; the id and the name's letters only where the
-// method's name lists them.
-struct SearchFields {
-  bool id;
-  bool letters;
-};
-
-// "ID IN (...)": the ids whose id, letters, phone or mobile start with the
-// text or whose name contains it. Parameters ?1 to ?7 (SearchArgs); every
-// leg is a range on its own index but the name's.
-std::string MatchingIds(SearchFields fields) {
-  std::string sql = "ID IN (";
-  if (fields.id) sql += "SELECT ID FROM Clients WHERE ID >= ?1 AND ID < ?2 UNION ALL ";
-  if (fields.letters) {
-    sql += "SELECT ID FROM Clients WHERE NameABC >= ?3 AND NameABC < ?4 UNION ALL ";
-  }
-  sql +=
-      "SELECT ID FROM Clients WHERE Phone >= ?5 AND Phone < ?6 UNION ALL "
-      "SELECT ID FROM Clients WHERE MoveTel >= ?5 AND MoveTel < ?6 UNION ALL "
-      "SELECT ID FROM Clients WHERE Name LIKE ?7 ESCAPE '\\')";
-  return sql;
-}
-
-// No UTF-8 text holds the byte 0xFF, so [prefix, prefix + 0xFF) is exactly
-// the texts that start with prefix under binary collation.
-std::string PrefixEnd(std::string_view prefix) {
-  std::string end(prefix);
-  end += '\xFF';
-  return end;
-}
-
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-// Runs a search built on MatchingIds with ?8 bound to extra (a shop id).
-// An empty search text finds nothing, as in GetByNamePhoneMoveTelNameABC:
-// every bound value is then null, and comparisons with null never hold.
-DataPacket Search(Database& db, const std::string& sql, const std::string& value,
-                  const std::string& extra) {
-  using Text = std::optional<std::string>;
-  if (value.empty()) {
-    return QueryPacket(db, sql, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt, extra);
-  }
-  const std::string letters = AsciiUpper(value);
-  std::string pattern = "%";
-  pattern += EscapeLike(value);
-  pattern += '%';
-  return QueryPacket(db, sql, value, PrefixEnd(value), letters, PrefixEnd(letters), value,
-                     PrefixEnd(value), Text(std::move(pattern)), extra);
-}
 
 std::string SelectV(std::string_view where_and_order) {
   return "SELECT " + std::string(kVClientColumns) + " FROM VClients WHERE " +
@@ -95,7 +38,7 @@ void GetSMSByNamePhoneMoveTelNameABC(MethodCall& call) {
       MatchingIds({.id = false, .letters = true}) +
       " AND MoveTel IS NOT NULL AND MoveTel <> '' AND SMSFee = 1"
       " AND (?8 = '' OR ShopID = ?8) ORDER BY ID";
-  call.SetResult(Search(call.Db(), sql, call.Text("aValue"), call.Text("aShopID")));
+  call.SetResult(SearchPacket(call.Db(), sql, call.Text("aValue"), call.Text("aShopID")));
 }
 
 void GetVByShopID(MethodCall& call) {
@@ -124,16 +67,15 @@ void GetVByPhone(MethodCall& call) {
 
 void GetByNamePhoneMoveTel(MethodCall& call) {
   static const std::string sql =
-      // "?8 = ''" only takes up the shop parameter Search binds; it is always empty here.
-      SelectPlain(MatchingIds({.id = false, .letters = false}) + " AND ?8 = '' ORDER BY ID");
-  call.SetResult(Search(call.Db(), sql, call.Text("aValue"), ""));
+      SelectPlain(MatchingIds({.id = false, .letters = false}) + " ORDER BY ID");
+  call.SetResult(SearchPacket(call.Db(), sql, call.Text("aValue")));
 }
 
 // Searches one shop, or every shop for an empty aShopID.
 void GetVByIDNamePhoneMoveTel(MethodCall& call) {
   static const std::string sql = SelectV(MatchingIds({.id = true, .letters = false}) +
                                          " AND (?8 = '' OR ShopID = ?8) ORDER BY ID");
-  call.SetResult(Search(call.Db(), sql, call.Text("aValue"), call.Text("aShopID")));
+  call.SetResult(SearchPacket(call.Db(), sql, call.Text("aValue"), call.Text("aShopID")));
 }
 
 // With IfShowOtherShop, every shop's matches, the given shop's first.
@@ -142,7 +84,7 @@ void GetVByIDNamePhoneMoveTelOtherShop(MethodCall& call) {
                                          " AND (?8 = '' OR ShopID = ?8) ORDER BY ID");
   static const std::string all =
       SelectV(MatchingIds({.id = true, .letters = false}) + " ORDER BY ShopID <> ?8, ShopID, ID");
-  call.SetResult(Search(call.Db(), call.Boolean("IfShowOtherShop") ? all : own, call.Text("aValue"),
+  call.SetResult(SearchPacket(call.Db(), call.Boolean("IfShowOtherShop") ? all : own, call.Text("aValue"),
                         call.Text("aShopID")));
 }
 
@@ -208,7 +150,7 @@ void GetClientIDsByShopID(MethodCall& call) {
 void GetByNameByPhoneByMoveTelByNameABCOrderByShopId(MethodCall& call) {
   static const std::string sql = SelectPlain(MatchingIds({.id = false, .letters = true}) +
                                              " ORDER BY ShopID <> ?8, ShopID, ID");
-  call.SetResult(Search(call.Db(), sql, call.Text("aValue"), call.Text("aShopId")));
+  call.SetResult(SearchPacket(call.Db(), sql, call.Text("aValue"), call.Text("aShopId")));
 }
 
 }  // namespace
