@@ -11,7 +11,7 @@ std::string MatchingIds(SearchFields fields) {
   sql +=
       "SELECT ID FROM Clients WHERE Phone >= ?5 AND Phone < ?6 UNION ALL "
       "SELECT ID FROM Clients WHERE MoveTel >= ?5 AND MoveTel < ?6 UNION ALL "
-      "SELECT ID FROM Clients WHERE Name LIKE ?7 ESCAPE '\\')";
+      "SELECT ID FROM Clients WHERE Name LIKE '%' || ?7 || '%' ESCAPE '\\')";
   return sql;
 }
 

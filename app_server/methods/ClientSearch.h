@@ -28,7 +28,8 @@ std::string AsciiUpper(std::string_view text);
 
 // Runs sql, built on MatchingIds, for the search text value, binding extra
 // from ?8 on. An empty text finds nothing: every search parameter is then
-// null, and comparisons with null never hold.
+// null, and comparisons with null never hold (nor does LIKE against the
+// null that '%' || null || '%' makes).
 template <typename... Extra>
 DataPacket SearchPacket(Database& db, const std::string& sql, const std::string& value,
                         const Extra&... extra) {
@@ -37,11 +38,8 @@ DataPacket SearchPacket(Database& db, const std::string& sql, const std::string&
                        std::nullopt, std::nullopt, std::nullopt, extra...);
   }
   const std::string letters = AsciiUpper(value);
-  std::string pattern = "%";
-  pattern += EscapeLike(value);
-  pattern += '%';
   return QueryPacket(db, sql, value, PrefixEnd(value), letters, PrefixEnd(letters), value,
-                     PrefixEnd(value), pattern, extra...);
+                     PrefixEnd(value), EscapeLike(value), extra...);
 }
 
 }  // namespace tarnwick::server

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <list>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace tarnwick::server {
@@ -17,21 +20,134 @@ namespace {
 
 }  // namespace
 
+// ---- StatementCache ----
+
+// One connection's compiled statements: the idle ones by SQL text, most
+// recently used first, and the SQL of those lent out, to file them under
+// when they come back. Owned by its Database; when the Database closes
+// while statements are still out, it lets go of the cache instead, which
+// then finalizes what comes back and deletes itself with the last.
+class StatementCache {
+ public:
+  explicit StatementCache(size_t capacity) : capacity_(capacity) {}
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache() { FinalizeIdle(); }
+
+  // The idle statement for sql, now marked out; null when there is none.
+  sqlite3_stmt* Take(std::string_view sql) {
+    auto found = by_sql_.find(sql);
+    if (found == by_sql_.end()) return nullptr;
+    auto entry = found->second;
+    by_sql_.erase(found);  // its key views entry->sql: drop it before the move
+    sqlite3_stmt* stmt = entry->stmt;
+    out_.emplace(stmt, std::move(entry->sql));
+    idle_.erase(entry);
+    return stmt;
+  }
+
+  // Marks a freshly compiled stmt out. On a throw nothing is recorded.
+  void Lend(sqlite3_stmt* stmt, std::string_view sql) { out_.emplace(stmt, std::string(sql)); }
+
+  // Back from its holder: reset, unbound and filed as the most recently
+  // used, unless an idle one for the same SQL is there already.
+  void GiveBack(sqlite3_stmt* stmt) noexcept {
+    // Reset also clears an error the last step left behind.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    auto lent = out_.find(stmt);
+    if (lent == out_.end()) {  // not lent by this cache: nothing to file it under
+      sqlite3_finalize(stmt);
+      return;
+    }
+    auto node = out_.extract(lent);
+    if (orphaned_) {
+      sqlite3_finalize(stmt);
+      if (out_.empty()) delete this;
+      return;
+    }
+    if (by_sql_.contains(node.mapped())) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    try {
+      idle_.push_front(Idle{std::move(node.mapped()), stmt});
+    } catch (...) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    try {
+      by_sql_.emplace(idle_.front().sql, idle_.begin());
+    } catch (...) {
+      idle_.pop_front();
+      sqlite3_finalize(stmt);
+      return;
+    }
+    if (idle_.size() > capacity_) {
+      by_sql_.erase(idle_.back().sql);
+      sqlite3_finalize(idle_.back().stmt);
+      idle_.pop_back();
+    }
+  }
+
+  // The Database is closing: finalizes the idle statements. True when none
+  // is out and the cache may go now; otherwise the last one back deletes it.
+  bool Orphan() noexcept {
+    FinalizeIdle();
+    orphaned_ = true;
+    return out_.empty();
+  }
+
+  size_t IdleCount() const { return idle_.size(); }
+
+ private:
+  struct Idle {
+    std::string sql;
+    sqlite3_stmt* stmt;
+  };
+
+  void FinalizeIdle() noexcept {
+    by_sql_.clear();
+    for (Idle& idle : idle_) sqlite3_finalize(idle.stmt);
+    idle_.clear();
+  }
+
+  size_t capacity_;
+  std::list<Idle> idle_;  // most recently used first
+  std::unordered_map<std::string_view, std::list<Idle>::iterator> by_sql_;
+  std::unordered_map<sqlite3_stmt*, std::string> out_;
+  bool orphaned_ = false;
+};
+
 // ---- Statement ----
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      cache_(std::exchange(other.cache_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    Release();
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    cache_ = std::exchange(other.cache_, nullptr);
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { Release(); }
+
+void Statement::Release() noexcept {
+  if (stmt_ == nullptr) return;
+  if (cache_ != nullptr) {
+    cache_->GiveBack(stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+  cache_ = nullptr;
+}
 
 void Statement::Check(int rc, std::string_view what) const {
   if (rc != SQLITE_OK) {
@@ -148,7 +264,8 @@ std::string_view Statement::Sql() const {
 
 // ---- Database ----
 
-Database::Database(const std::string& path) : path_(path) {
+Database::Database(const std::string& path)
+    : cache_(std::make_unique<StatementCache>(kStatementCacheCapacity)), path_(path) {
   int flags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -161,12 +278,15 @@ Database::Database(const std::string& path) : path_(path) {
 }
 
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      cache_(std::move(other.cache_)),
+      path_(std::move(other.path_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     Close();
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
     path_ = std::move(other.path_);
   }
   return *this;
@@ -175,8 +295,12 @@ Database& Database::operator=(Database&& other) noexcept {
 Database::~Database() { Close(); }
 
 void Database::Close() noexcept {
-  // Every Statement is finalized by its owner first; v2 defers the close
-  // instead of failing if one is still alive.
+  // Every Statement is finalized by its owner first; should one still be
+  // alive, the cache that lent it stays until it comes back, and v2 defers
+  // the close instead of failing.
+  if (StatementCache* cache = cache_.release(); cache != nullptr && cache->Orphan()) {
+    delete cache;
+  }
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -194,6 +318,21 @@ Statement Database::Prepare(std::string_view sql) {
   }
   return Statement(db_, stmt);
 }
+
+Statement Database::PrepareCached(std::string_view sql) {
+  if (cache_ == nullptr) return Prepare(sql);  // moved from: Prepare reports it
+  if (sqlite3_stmt* stmt = cache_->Take(sql); stmt != nullptr) {
+    Statement cached(db_, stmt);
+    cached.cache_ = cache_.get();
+    return cached;
+  }
+  Statement fresh = Prepare(sql);
+  cache_->Lend(fresh.stmt_, sql);  // on a throw, fresh is finalized as usual
+  fresh.cache_ = cache_.get();
+  return fresh;
+}
+
+size_t Database::CachedStatements() const { return cache_ != nullptr ? cache_->IdleCount() : 0; }
 
 void Database::Exec(std::string_view sql) {
   std::string text(sql);  // sqlite3_exec wants a terminated string

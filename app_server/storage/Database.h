@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tarnwick::server {
+
+class StatementCache;
 
 // A failure reported by SQLite; the message is SQLite's, with what was being
 // done in front of it.
@@ -30,7 +34,14 @@ enum class ColumnKind { kInteger, kFloat, kText, kBlob, kNull };
 // One prepared statement. Values reach SQL only through Bind*; indexes are
 // 1-based as in SQLite. Column getters read the current row (after Step()
 // returned true); the text and blob views stay valid until the next Step,
-// Reset or destruction. Move-only; one thread at a time.
+// Reset or destruction. Move-only; one thread at a time, the thread that
+// uses its Database.
+//
+// Destroyed, it is finalized, or, when it came from Database::PrepareCached,
+// reset, its bindings cleared and given back to its connection's cache. A
+// Statement must not outlive its Database: destroy it first. (One that does
+// is still finalized safely when it goes, but nothing else may be done with
+// it once its Database is gone.)
 class Statement {
  public:
   Statement(Statement&& other) noexcept;
@@ -82,6 +93,8 @@ class Statement {
   friend class Database;
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   void Check(int rc, std::string_view what) const;
+  // Finalizes stmt_ or gives it back to cache_.
+  void Release() noexcept;
 
   void BindOne(int index, std::string_view v) { BindText(index, v); }
   void BindOne(int index, const std::string& v) { BindText(index, v); }
@@ -103,6 +116,7 @@ class Statement {
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  StatementCache* cache_ = nullptr;  // set when stmt_ is lent by a cache
 };
 
 // One SQLite connection, opened (and the file created if missing) on
@@ -121,6 +135,17 @@ class Database {
   // Compiles one statement; throws DatabaseError with SQLite's message and
   // the SQL when it does not compile.
   Statement Prepare(std::string_view sql);
+  // Prepare, but from this connection's cache of compiled statements: an
+  // idle statement for the same SQL text is reused, and the Statement goes
+  // back to the cache, reset and unbound, when destroyed. A statement is
+  // lent to one holder at a time; asking again while it is out compiles
+  // another. The cache keeps up to kStatementCacheCapacity idle statements
+  // and finalizes the least recently used beyond that. For SQL that is run
+  // again and again; one-off texts are better served by Prepare.
+  Statement PrepareCached(std::string_view sql);
+  static constexpr size_t kStatementCacheCapacity = 64;
+  // Statements idle in the cache now.
+  size_t CachedStatements() const;
   // Runs SQL text without parameters (DDL, pragmas, several statements).
   void Exec(std::string_view sql);
 
@@ -136,6 +161,9 @@ class Database {
   void Close() noexcept;
 
   sqlite3* db_ = nullptr;
+  // On the heap so that a Statement it lends finds it after the Database
+  // is moved.
+  std::unique_ptr<StatementCache> cache_;
   std::string path_;
 };
 
@@ -156,7 +184,10 @@ class Transaction {
   bool open_ = true;
 };
 
-// The escape character used with EscapeLike: write `LIKE ? ESCAPE '\'`.
+// The escape character used with EscapeLike: write
+// `LIKE '%' || ? || '%' ESCAPE '\'` with EscapeLike(text) bound. Keep the
+// pattern an expression: with a bare parameter on the right of LIKE, SQLite
+// compiles the statement again at the first step after every new binding.
 inline constexpr char kLikeEscape = '\\';
 // Escapes %, _ and the escape character itself so text matches literally
 // inside a LIKE pattern.

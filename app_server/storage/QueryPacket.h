@@ -36,10 +36,11 @@ FieldDef FieldForColumn(std::string_view name, std::string_view declared_type);
 // The statement is reset afterwards, on success or failure.
 DataPacket QueryToPacket(Statement& stmt, std::span<const ColumnType> overrides = {});
 
-// Prepares sql, binds args from 1 (Statement::BindAll) and encodes its rows.
+// Prepares sql (from the connection's statement cache), binds args from 1
+// (Statement::BindAll) and encodes its rows.
 template <typename... Args>
 DataPacket QueryPacket(Database& db, std::string_view sql, const Args&... args) {
-  Statement stmt = db.Prepare(sql);
+  Statement stmt = db.PrepareCached(sql);
   stmt.BindAll(args...);
   return QueryToPacket(stmt);
 }

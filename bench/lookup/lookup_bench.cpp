@@ -1,4 +1,5 @@
-// GetVPageByShopID (a first and a deep page) and GetByID over the demo data,
+// GetVPageByShopID (a first and a deep page), GetByID and a one-letter client
+// search (GetByNamePhoneMoveTelNameABC) over the demo data,
 // each timed end to end through TClientRuleClient over loopback and beside
 // the very SQL its handler ran (captured with its bound values), stepped to
 // the last row on a plain SQLite connection to the same file. Prints
@@ -102,6 +103,12 @@ int main(int argc, char** argv) {
        {deep, 50, shop, true},
        [&](TClientRuleClient& p) { return p.GetVPageByShopID(deep, 50, shop, true); }},
       {"GetByID", "GetByID", {id}, [&](TClientRuleClient& p) { return p.GetByID(id); }},
+      // No demo initial is V: every leg of the search runs, and no row is
+      // encoded, so the figure is the query's own cost.
+      {"search one letter (V)",
+       "GetByNamePhoneMoveTelNameABC",
+       {std::string("V")},
+       [&](TClientRuleClient& p) { return p.GetByNamePhoneMoveTelNameABC("V"); }},
   };
 
   TSQLConnection connection;

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string_view>
 
 #include "app_server/methods/MethodCall.h"
 #include "app_server/storage/Storage.h"
@@ -110,6 +113,23 @@ TEST_F(LookupTest, SearchMatchesEachFormExactly) {
     EXPECT_THAT(SearchIds(c.value), ElementsAreArray(c.ids)) << "aValue \"" << c.value << "\"";
   }
   EXPECT_EQ(PacketReader(Call("GetAll", {})).RowCount(), 5u);
+}
+
+// One compiled search serves every text: nothing in it depends on the
+// bound values, so SQLite never has to compile it again after a binding.
+TEST_F(LookupTest, SearchIsCompiledOnceForEveryText) {
+  SearchIds("W");
+  sqlite3_stmt* search = nullptr;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db_->Handle(), nullptr); s != nullptr;
+       s = sqlite3_next_stmt(db_->Handle(), s)) {
+    if (std::string_view(sqlite3_sql(s)).find("LIKE") != std::string_view::npos) search = s;
+  }
+  ASSERT_NE(search, nullptr);
+  const std::vector<std::string> texts = {"明", "%", "", "ax", "O'B"};
+  for (const std::string& text : texts) SearchIds(text);
+  EXPECT_EQ(sqlite3_stmt_status(search, SQLITE_STMTSTATUS_RUN, 0),
+            1 + static_cast<int>(texts.size()));
+  EXPECT_EQ(sqlite3_stmt_status(search, SQLITE_STMTSTATUS_REPREPARE, 0), 0);
 }
 
 TEST_F(LookupTest, EmptySearchKeepsTheDatasetShape) {

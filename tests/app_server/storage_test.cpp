@@ -5,6 +5,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <memory>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "app_server/storage/Database.h"
@@ -112,6 +115,127 @@ TEST(DatabaseTest, EscapedLikeMatchesLiterally) {
     while (stmt.Step()) got.emplace_back(stmt.Text(0));
     EXPECT_EQ(got, c.matches) << "fragment " << c.fragment;
   }
+}
+
+// ---- the statement cache ----
+
+// The SQL of every statement the connection holds compiled, lent or idle.
+std::multiset<std::string> CompiledSql(Database& db) {
+  std::multiset<std::string> sql;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db.Handle(), nullptr); s != nullptr;
+       s = sqlite3_next_stmt(db.Handle(), s)) {
+    sql.emplace(sqlite3_sql(s));
+  }
+  return sql;
+}
+
+TEST(StatementCacheTest, ReturnedStatementIsReusedResetAndUnbound) {
+  TempDir dir;
+  Database db(dir.File("t.db"));
+  db.Exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2)");
+  const std::string sql = "SELECT v, ?1 FROM t ORDER BY v";
+  sqlite3_stmt* first = nullptr;
+  {
+    Statement stmt = db.PrepareCached(sql);
+    first = stmt.Handle();
+    stmt.BindAll(7);
+    ASSERT_TRUE(stmt.Step());  // given back half read
+  }
+  EXPECT_EQ(db.CachedStatements(), 1u);
+  EXPECT_FALSE(sqlite3_stmt_busy(first));  // no read transaction left open
+  Statement again = db.PrepareCached(sql);
+  EXPECT_EQ(db.CachedStatements(), 0u);
+  ASSERT_EQ(again.Handle(), first);
+  // The very statement that ran, not a new one at a reused address.
+  EXPECT_EQ(sqlite3_stmt_status(first, SQLITE_STMTSTATUS_RUN, 0), 1);
+  ASSERT_TRUE(again.Step());
+  EXPECT_EQ(again.Int64(0), 1);  // from the first row
+  EXPECT_TRUE(again.IsNull(1));  // the old binding is gone
+}
+
+TEST(StatementCacheTest, StatementOutIsNeverLentTwice) {
+  TempDir dir;
+  Database db(dir.File("t.db"));
+  const std::string sql = "SELECT ?1";
+  {
+    Statement a = db.PrepareCached(sql);
+    Statement b = db.PrepareCached(sql);
+    ASSERT_NE(a.Handle(), b.Handle());
+    a.BindAll(1);
+    b.BindAll(2);
+    ASSERT_TRUE(a.Step());
+    ASSERT_TRUE(b.Step());
+    EXPECT_EQ(a.Int64(0), 1);
+    EXPECT_EQ(b.Int64(0), 2);
+  }
+  // One of the two is kept; the other is finalized, not leaked.
+  EXPECT_EQ(db.CachedStatements(), 1u);
+  EXPECT_EQ(CompiledSql(db), std::multiset<std::string>{sql});
+}
+
+TEST(StatementCacheTest, LeastRecentlyUsedGoesBeyondTheBound) {
+  TempDir dir;
+  Database db(dir.File("t.db"));
+  const auto use = [&db](size_t n) {
+    Statement s = db.PrepareCached("SELECT " + std::to_string(n));
+  };
+  const size_t bound = Database::kStatementCacheCapacity;
+  for (size_t n = 0; n < bound; ++n) use(n);
+  use(0);  // the oldest, used again
+  use(bound);
+  EXPECT_EQ(db.CachedStatements(), bound);
+  const std::multiset<std::string> held = CompiledSql(db);
+  EXPECT_EQ(held.size(), bound);
+  EXPECT_EQ(held.count("SELECT 0"), 1u);
+  EXPECT_EQ(held.count("SELECT 1"), 0u);  // the least recently used
+  EXPECT_EQ(held.count("SELECT " + std::to_string(bound)), 1u);
+}
+
+TEST(StatementCacheTest, StatementThatFailedWorksNextTime) {
+  TempDir dir;
+  Database db(dir.File("t.db"));
+  db.Exec("CREATE TABLE u (k TEXT PRIMARY KEY)");
+  const std::string sql = "INSERT INTO u VALUES (?1)";
+  sqlite3_stmt* handle = nullptr;
+  db.PrepareCached(sql).BindAll("a").Run();
+  {
+    Statement dup = db.PrepareCached(sql);
+    handle = dup.Handle();
+    dup.BindAll("a");
+    EXPECT_THROW(dup.Run(), DatabaseError);
+  }
+  Statement next = db.PrepareCached(sql);
+  ASSERT_EQ(next.Handle(), handle);
+  next.BindAll("b").Run();
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM u"), 2);
+  // And through QueryPacket: a value that does not fit, then one that does.
+  const std::string query = "SELECT CAST(?1 AS TEXT) AS d, 1 AS n FROM u LIMIT 1";
+  const ColumnType as_date[] = {{"d", FieldType::kDate}};
+  for (const char* value : {"not a date", "2024-02-29"}) {
+    Statement stmt = db.PrepareCached(query);
+    stmt.BindAll(value);
+    if (std::string_view(value) == "not a date") {
+      EXPECT_THROW(QueryToPacket(stmt, as_date), DatabaseError);
+    } else {
+      EXPECT_EQ(PacketReader(QueryToPacket(stmt, as_date)).DisplayText(0, 0), "2024-02-29");
+    }
+  }
+}
+
+TEST(StatementCacheTest, FollowsItsDatabaseWhenMovedAndNeverOutlivesIt) {
+  TempDir dir;
+  Database db(dir.File("t.db"));
+  Statement held = db.PrepareCached("SELECT 1");
+  sqlite3_stmt* handle = held.Handle();
+  Database moved(std::move(db));
+  held = moved.Prepare("SELECT 2");  // gives "SELECT 1" back to the moved cache
+  EXPECT_EQ(moved.CachedStatements(), 1u);
+  EXPECT_EQ(moved.PrepareCached("SELECT 1").Handle(), handle);
+  // A statement still out when its Database goes is finalized when it goes;
+  // the sanitizers see that nothing leaks and nothing freed is touched.
+  auto early = std::make_unique<Database>(dir.File("t.db"));
+  Statement late = early->PrepareCached("SELECT 3");
+  early.reset();
 }
 
 // ---- migrations ----
