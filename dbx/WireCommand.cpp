@@ -125,7 +125,7 @@ WireCommand::~WireCommand() {
   try {
     Close();
   } catch (...) {
-    // The server refused to release the command; it goes with the session.
+    // Nothing escapes a destructor (a failed allocation, say).
   }
 }
 
@@ -211,7 +211,9 @@ void WireCommand::Close() {
   wire::Request request;
   request.mutable_close_command()->set_command_handle(command_handle_);
   try {
-    session->Call(request, wire::Response::kCloseCommand);
+    // The answer is read and dropped before the session's next answer: the
+    // command is gone on this side whatever the server says.
+    session->Send(request, wire::Response::kCloseCommand);
   } catch (const ETransportError&) {
     // A broken session holds no commands on the server.
   }

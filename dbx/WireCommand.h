@@ -28,8 +28,10 @@ class WireCommand final : public TDBXCommand {
   // ETransportError when the connection fails.
   void ExecuteUpdate() override;
   // Releases the FreeOnExecute objects, the parameters and the server's
-  // side of the command. A failure to reach the server is ignored, since a
-  // broken session holds no commands; an error answer is raised.
+  // side of the command. The close request is sent without waiting for its
+  // answer; the session reads and drops that answer, an error included,
+  // before the answer to its next request. A failure to reach the server is
+  // ignored, since a broken session holds no commands.
   void Close() override;
 
   bool Prepared() const { return prepared_; }

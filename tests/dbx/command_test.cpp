@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "dbx/Errors.h"
 #include "dbx/SqlConnection.h"
@@ -173,6 +176,8 @@ TEST_F(CommandTest, CloseReleasesTheServerCommandOnceAndTheDestructorCloses) {
   unprepared->Close();
   unprepared.reset();
 
+  // Closes do not wait for their answers: the last one may still be on its way.
+  ASSERT_TRUE(server_->WaitForRequests(5));
   const auto sent = Sent();
   ASSERT_EQ(sent.size(), 5u);
   EXPECT_TRUE(sent[2].has_close_command());
@@ -180,6 +185,176 @@ TEST_F(CommandTest, CloseReleasesTheServerCommandOnceAndTheDestructorCloses) {
   EXPECT_TRUE(sent[3].has_prepare());
   EXPECT_TRUE(sent[4].has_close_command());
   EXPECT_EQ(command->Parameters().Count(), 0);
+}
+
+// What the server sends back for a close. The client does not wait for it;
+// the next request's answer comes after it.
+enum class CloseAnswer { kAcknowledged, kRefused, kOtherKind, kHangup };
+
+// Describes every command as EveryKind does, under handles 1, 2, 3, ... in
+// the order of the prepares; answers closes as told.
+FakeServer::Script ClosesAnswered(CloseAnswer how) {
+  return [how, prepares = std::make_shared<std::atomic<uint32_t>>(0),
+          well_behaved = WellBehaved(EveryKind())](const wire::Request& request, FakePeer& peer) {
+    wire::Response response;
+    if (request.has_prepare()) {
+      response.mutable_prepare()->set_command_handle(++*prepares);
+      for (const auto& p : EveryKind().parameters) {
+        *response.mutable_prepare()->add_parameters() = p;
+      }
+      return peer.Reply(response);
+    }
+    if (!request.has_close_command()) return well_behaved(request, peer);
+    switch (how) {
+      case CloseAnswer::kAcknowledged:
+        response.mutable_close_command();
+        break;
+      case CloseAnswer::kRefused:
+        response.mutable_error()->set_code(wire::kErrorUnknownCommand);
+        response.mutable_error()->set_message("command 1 is not prepared in this session");
+        break;
+      case CloseAnswer::kOtherKind:
+        response.mutable_prepare()->set_command_handle(99);
+        break;
+      case CloseAnswer::kHangup:
+        return peer.Hangup();
+    }
+    peer.Reply(response);
+  };
+}
+
+struct OwedAnswerCase {
+  const char* label;
+  CloseAnswer answer;
+  bool session_survives;
+  const char* message;  // of the transport error, when it does not
+};
+
+class OwedCloseAnswerTest : public CommandTest,
+                            public ::testing::WithParamInterface<OwedAnswerCase> {};
+
+TEST_P(OwedCloseAnswerTest, IsReadBeforeTheNextAnswerAndDroppedUnlessItBreaksTheProtocol) {
+  Open(ClosesAnswered(GetParam().answer));
+  auto first = Prepared();
+  auto second = Prepared();
+  auto third = Prepared();
+  // Two closes in a row, neither waiting: two answers owed.
+  EXPECT_NO_THROW(first->Close());
+  EXPECT_NO_THROW(second->Close());
+  TDBXValue& message = third->Parameters().GetParameterByOrdinal(3).Value();
+
+  if (!GetParam().session_survives) {
+    try {
+      third->ExecuteUpdate();
+      FAIL() << "a broken owed answer was accepted";
+    } catch (const ETransportError& e) {
+      if (GetParam().message) {
+        EXPECT_THAT(e.Message(), HasSubstr(GetParam().message));
+      }
+    }
+    EXPECT_THROW(third->ExecuteUpdate(), ETransportError);
+    EXPECT_NO_THROW(third->Close());
+    EXPECT_NO_THROW(connection_.SetConnected(false));
+    return;
+  }
+
+  third->ExecuteUpdate();
+  EXPECT_EQ(message.GetWideString(), "saved");
+  // A close followed at once by a prepare: the prepare gets its own answer.
+  third->Close();
+  auto fourth = Prepared();
+  EXPECT_EQ(fourth->Parameters().Count(), 8);
+  fourth->ExecuteUpdate();
+  EXPECT_EQ(fourth->Parameters().GetParameterByOrdinal(3).Value().GetWideString(), "saved");
+
+  const auto sent = Sent();
+  std::vector<std::pair<wire::Request::BodyCase, uint32_t>> seen;
+  for (size_t i = 1; i < sent.size(); ++i) {
+    const wire::Request& r = sent[i];
+    seen.emplace_back(r.body_case(), r.has_execute()         ? r.execute().command_handle()
+                                     : r.has_close_command() ? r.close_command().command_handle()
+                                                             : 0);
+  }
+  using R = wire::Request;
+  EXPECT_EQ(seen, (std::vector<std::pair<R::BodyCase, uint32_t>>{{R::kPrepare, 0},
+                                                                  {R::kPrepare, 0},
+                                                                  {R::kPrepare, 0},
+                                                                  {R::kCloseCommand, 1},
+                                                                  {R::kCloseCommand, 2},
+                                                                  {R::kExecute, 3},
+                                                                  {R::kCloseCommand, 3},
+                                                                  {R::kPrepare, 0},
+                                                                  {R::kExecute, 4}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, OwedCloseAnswerTest,
+    ::testing::Values(
+        OwedAnswerCase{"Acknowledged", CloseAnswer::kAcknowledged, true, nullptr},
+        OwedAnswerCase{"RefusedWithAnError", CloseAnswer::kRefused, true, nullptr},
+        OwedAnswerCase{"AnswerOfAnotherKind", CloseAnswer::kOtherKind, false, "does not match"},
+        // The write of the second close or the read of the first answer fails;
+        // either way the failure shows at the next call, not at the close.
+        OwedAnswerCase{"HungUpInsteadOfAnswering", CloseAnswer::kHangup, false, nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Holds every close's answer until the test lets it go, or ten seconds have
+// passed, so that a close that waits fails the test instead of hanging it.
+struct HeldCloses {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  bool answered = false;
+
+  FakeServer::Script Script(std::shared_ptr<HeldCloses> self) {
+    return [self, well_behaved = WellBehaved(EveryKind())](const wire::Request& request,
+                                                             FakePeer& peer) {
+      if (request.has_close_command()) {
+        std::unique_lock lock(self->mutex);
+        self->changed.wait_for(lock, std::chrono::seconds(10), [&] { return self->released; });
+        self->answered = true;
+      }
+      well_behaved(request, peer);
+    };
+  }
+  // Whether an answer had gone out; lets the held ones go.
+  bool Release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+    return answered;
+  }
+};
+
+TEST_F(CommandTest, CloseReturnsBeforeTheServerHasAnswered) {
+  auto held = std::make_shared<HeldCloses>();
+  Open(held->Script(held));
+  auto closed = Prepared();
+  auto other = Prepared();
+
+  closed->Close();
+  ASSERT_TRUE(server_->WaitForRequests(4));
+  EXPECT_FALSE(held->Release()) << "Close waited for the server's answer";
+
+  other->ExecuteUpdate();
+  EXPECT_EQ(other->Parameters().GetParameterByOrdinal(3).Value().GetWideString(), "saved");
+}
+
+TEST_F(CommandTest, ADisconnectRightAfterACloseSendsNothingMoreAndDoesNotWaitForTheAnswer) {
+  auto held = std::make_shared<HeldCloses>();
+  Open(held->Script(held));
+  auto command = Prepared();
+  command->Close();
+  connection_.SetConnected(false);
+  EXPECT_FALSE(held->Release()) << "the close's answer was waited for";
+
+  ASSERT_TRUE(server_->WaitForClosedConnections(1));
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_TRUE(sent[2].has_close_command());
+  EXPECT_TRUE(sent[3].has_disconnect());
+  EXPECT_NO_THROW(command->Close());
+  EXPECT_THROW(command->Prepare(), Exception);
 }
 
 TEST_F(CommandTest, ExecutingAnUnpreparedCommandIsRefused) {

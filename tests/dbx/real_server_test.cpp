@@ -4,6 +4,8 @@
 
 #include "dbx/Errors.h"
 #include "dbx/SqlConnection.h"
+#include "dbx/Transport.h"
+#include "dbx/WireSession.h"
 #include "protocol/Limits.h"
 #include "tests/dbx/TestSupport.h"
 #include "tests/support/ServerFixture.h"
@@ -55,6 +57,66 @@ TEST_F(RealServerTest, ConnectsPreparesExecutesAndDisconnects) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(server_.GetServer().SessionCount(), 0u);
+}
+
+TEST_F(RealServerTest, ClosesThatDoNotWaitStillReleaseEveryCommandOnTheServer) {
+  connection_.SetConnected(true);
+  // More prepare-and-close rounds than the server keeps commands: a close
+  // that never got there would end this in a refused prepare.
+  for (uint32_t i = 0; i <= wire::kMaxCommandsPerSession; ++i) {
+    ASSERT_NO_THROW(Prepared("GetAll")) << "round " << i;
+  }
+  // Two closes in a row, then an execute reads its own answer.
+  auto first = Prepared("GetAll");
+  auto second = Prepared("GetAll");
+  auto search = Prepared("GetByNamePhoneMoveTelNameABC");
+  first.reset();
+  second.reset();
+  search->Parameters().GetParameterByOrdinal(0).Value().SetWideString("Z");
+  search->ExecuteUpdate();
+  EXPECT_TRUE(search->Parameters().GetParameterByOrdinal(1).Value().AsVariant().HasPacket());
+}
+
+TEST_F(RealServerTest, AnOwedErrorAnswerIsDroppedAndTheNextRequestGetsItsOwnAnswer) {
+  auto transport = NewTcpTransport();
+  transport->Connect(server_.Host(), server_.Port());
+  WireSession session(std::move(transport));
+  wire::Request connect;
+  for (const char* name : {"User_Name", "Password"}) {
+    wire::Property& property = *connect.mutable_connect()->add_properties();
+    property.set_name(name);
+    property.set_value(connection_.Params().Values(name));
+  }
+  session.Call(connect, wire::Response::kConnect);
+
+  // The server answers a close of a handle it never gave out with an error.
+  wire::Request close_unknown;
+  close_unknown.mutable_close_command()->set_command_handle(999'999);
+  session.Send(close_unknown, wire::Response::kCloseCommand);
+  session.Send(close_unknown, wire::Response::kCloseCommand);
+  EXPECT_EQ(session.OwedAnswers(), 2u);
+
+  wire::Request prepare;
+  prepare.mutable_prepare()->set_command_type(std::string(wire::kServerMethodCommandType));
+  prepare.mutable_prepare()->set_text("TClientRule.GetAll");
+  const wire::Response prepared = session.Call(prepare, wire::Response::kPrepare);
+  EXPECT_EQ(session.OwedAnswers(), 0u);
+
+  wire::Request close;
+  close.mutable_close_command()->set_command_handle(prepared.prepare().command_handle());
+  session.Send(close, wire::Response::kCloseCommand);
+  wire::Request execute;
+  execute.mutable_execute()->set_command_handle(prepared.prepare().command_handle());
+  // The execute of the command just closed is refused: its answer, not the
+  // close's, is the one raised.
+  try {
+    session.Call(execute, wire::Response::kExecute);
+    FAIL() << "an execute of a closed command was accepted";
+  } catch (const TDBXError& e) {
+    EXPECT_EQ(e.ErrorCode(), wire::kErrorUnknownCommand);
+  }
+  EXPECT_TRUE(session.Usable());
+  session.Disconnect(0);
 }
 
 TEST_F(RealServerTest, AWrongPasswordIsRefusedWithTheServersMessage) {
