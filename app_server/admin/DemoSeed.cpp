@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "app_server/admin/DemoRandom.h"
 #include "app_server/admin/DemoSeedActivity.h"
 #include "app_server/admin/DemoSeedCards.h"
 #include "app_server/admin/DemoSeedMaintenance.h"
 #include "app_server/storage/Database.h"
+#include "datapacket/Calendar.h"
 
 namespace tarnwick::server {
 namespace {
@@ -62,38 +64,6 @@ constexpr std::array<std::string_view, 8> kAreaCodes{"010",  "021", "020", "0755
 constexpr std::array<std::string_view, 15> kMobilePrefixes{"130", "131", "132", "135", "136",
                                                            "137", "138", "139", "150", "151",
                                                            "152", "158", "186", "187", "188"};
-
-// splitmix64: small, fast and the same on every platform and library.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // 0 <= result < n
-  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-  bool Percent(uint32_t p) { return Below(100) < p; }
-
- private:
-  uint64_t state_;
-};
-
-// "YYYY-MM-DD" of a day count since 1970-01-01 (H. Hinnant's civil_from_days).
-void FormatDate(int64_t z, char (&out)[40]) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-  std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(y), m, d);
-}
 
 constexpr int64_t kDay1950 = -7305;  // 1950-01-01
 constexpr int64_t kDay2008 = 14245;  // 2009-01-01, exclusive
@@ -163,9 +133,9 @@ DemoSeedResult SeedDemo(Database& db, const DemoSeedOptions& options) {
       "INSERT INTO Clients (ID, Name, NameABC, Phone, MoveTel, ShopID, CardType, "
       "InternalCardID, State, PhotoPath, SMSFee, Birthday, LunarBirthday, Gender, CreateDate) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  Random rng(options.seed);
+  DemoRandom rng(options.seed);
   char id[16], name[16], letters[4], phone[16], mobile[16], card[16], photo[40];
-  char birthday[40], created[40], lunar[16];
+  char lunar[16];
   for (int i = 1; i <= options.clients; ++i) {
     std::snprintf(id, sizeof id, "C%06d", i);
 
@@ -205,12 +175,14 @@ DemoSeedResult SeedDemo(Database& db, const DemoSeedOptions& options) {
     const bool has_photo = rng.Percent(10);
     std::snprintf(photo, sizeof photo, "photos/%s.jpg", id);
 
-    FormatDate(kDay1950 + rng.Below(static_cast<uint32_t>(kDay2008 - kDay1950)), birthday);
+    const std::string birthday =
+        FormatDate(kDay1950 + rng.Below(static_cast<uint32_t>(kDay2008 - kDay1950)));
     // Demo lunar birthdays are drawn on their own, not converted from the
     // solar date.
     const bool has_lunar = rng.Percent(40);
     std::snprintf(lunar, sizeof lunar, "%02u-%02u", 1 + rng.Below(12), 1 + rng.Below(29));
-    FormatDate(kDay2015 + rng.Below(static_cast<uint32_t>(kDay2025 - kDay2015)), created);
+    const std::string created =
+        FormatDate(kDay2015 + rng.Below(static_cast<uint32_t>(kDay2025 - kDay2015)));
     std::snprintf(shop_id, sizeof shop_id, "S%02u", 1 + rng.Below(options.shops));
 
     const int sms_fee = rng.Percent(30) ? 1 : 0;

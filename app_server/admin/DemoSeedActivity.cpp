@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_server/admin/DemoRandom.h"
 #include "app_server/storage/Database.h"
 
 namespace tarnwick::server {
@@ -20,23 +21,6 @@ constexpr std::array<std::string_view, 4> kOperators{"admin", "前台01", "前�
 constexpr std::array<int, 4> kSupplementYuan{500, 1000, 2000, 5000};
 constexpr std::array<int, 3> kCourseSessions{6, 10, 12};
 constexpr int64_t kYuan = 10000;  // CURRENCY holds ten-thousandths
-
-// splitmix64, as the client seeding uses: the same rows on every platform.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-  bool Percent(uint32_t p) { return Below(100) < p; }
-
- private:
-  uint64_t state_;
-};
 
 // Every day of the demo year as "YYYY-MM-DD", in order.
 std::vector<std::string> DemoDays() {
@@ -115,7 +99,7 @@ class ActivityWriter {
   long long checkouts_ = 0;
 };
 
-std::string TimeOn(const std::string& day, Random& rng) {
+std::string TimeOn(const std::string& day, DemoRandom& rng) {
   char text[32];
   std::snprintf(text, sizeof text, "%s %02u:%02u:%02u", day.c_str(), 9 + rng.Below(12),
                 rng.Below(60), rng.Below(60));
@@ -142,7 +126,7 @@ void SeedDemoActivity(Database& db, uint64_t seed) {
 
   const std::vector<std::string> days = DemoDays();
   ActivityWriter out(db);
-  Random rng(seed ^ 0x5eed'ac71'71e5ULL);
+  DemoRandom rng(seed ^ 0x5eed'ac71'71e5ULL);
   int course_number = 0;
   for (const DemoClient& c : clients) {
     // Nobody comes before joining; those who joined after the year stay idle.

@@ -5,28 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app_server/admin/DemoRandom.h"
 #include "app_server/storage/CardsSchema.h"
 #include "app_server/storage/Database.h"
 
 namespace tarnwick::server {
 namespace {
-
-// splitmix64, as the other demo seeders use.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-  bool Percent(uint32_t p) { return Below(100) < p; }
-
- private:
-  uint64_t state_;
-};
 
 struct TimeCardKind {
   std::string_view name;
@@ -51,7 +35,7 @@ std::string Offset(int days) { return (days < 0 ? "" : "+") + std::to_string(day
 }  // namespace
 
 void SeedDemoCards(Database& db, uint64_t seed) {
-  Random rng(seed ^ 0xC0FFEEC4D5ULL);
+  DemoRandom rng(seed ^ 0xC0FFEEC4D5ULL);
   struct Client {
     std::string id, shop;
   };

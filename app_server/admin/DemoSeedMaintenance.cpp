@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_server/admin/DemoRandom.h"
 #include "app_server/storage/Database.h"
 
 namespace tarnwick::server {
@@ -16,23 +17,6 @@ constexpr std::array<std::string_view, 5> kHairmass{"细软", "正常", "粗硬"
 constexpr std::array<std::string_view, 6> kAnaphylaxis{"染发剂", "烫发药水", "香精",
                                                        "酒精",   "乳胶",     "果酸"};
 constexpr int kCabinetsPerShop = 30;
-
-// splitmix64, seeded apart from the client seeding so adding rows here
-// never changes the clients.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed ^ 0x6d61696e74656e61ULL) {}
-  uint32_t Below(uint32_t n) {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return static_cast<uint32_t>((z ^ (z >> 31)) % n);
-  }
-  bool Percent(uint32_t p) { return Below(100) < p; }
-
- private:
-  uint64_t state_;
-};
 
 struct ClientInfo {
   std::string id, shop, state, card, card_type, created;
@@ -54,7 +38,8 @@ std::vector<ClientInfo> LoadClients(Database& db) {
 }  // namespace
 
 void SeedDemoMaintenance(Database& db, uint64_t seed) {
-  Random rng(seed);
+  // Seeded apart from the client seeding, so rows added here never change the clients.
+  DemoRandom rng(seed ^ 0x6d61696e74656e61ULL);
   char id[48], text[48];
 
   Statement hair = db.Prepare("INSERT INTO Hairmass (ID, Name, SortOrder) VALUES (?, ?, ?)");

@@ -1,23 +1,13 @@
 #include "app_server/methods/TextForms.h"
 
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app_server/methods/MethodCall.h"
+#include "datapacket/Calendar.h"
 
 namespace tarnwick::server {
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's
-// days_from_civil).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
 
 // Reads exactly `digits` ASCII digits at pos; false on anything else.
 bool Digits(std::string_view text, size_t pos, size_t digits, int& out) {
@@ -31,17 +21,13 @@ bool Digits(std::string_view text, size_t pos, size_t digits, int& out) {
   return true;
 }
 
-// Parses the "YYYY-MM-DD" at the start of text into days since the epoch.
+// Parses the "YYYY-MM-DD" at the start of text (year 0001 on) into days
+// since the epoch.
 bool DatePart(std::string_view text, int64_t& days) {
-  int y, m, d;
-  if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !Digits(text, 0, 4, y) ||
-      !Digits(text, 5, 2, m) || !Digits(text, 8, 2, d) || y < 1 || m < 1 || m > 12 || d < 1) {
-    return false;
-  }
-  static constexpr int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (d > kDaysIn[m - 1] || (m == 2 && d == 29 && !leap)) return false;
-  days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+  if (text.size() < 10 || text.substr(0, 4) == "0000") return false;
+  const std::optional<int32_t> parsed = ::ParseDate(text.substr(0, 10));
+  if (!parsed) return false;
+  days = *parsed;
   return true;
 }
 
@@ -109,21 +95,6 @@ int64_t ParseIntegerParam(std::string_view param, std::string_view text) {
     value = value * 10 + (text[i] - '0');
   }
   return negative ? -value : value;
-}
-
-std::string FormatDate(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-  char out[32];
-  std::snprintf(out, sizeof out, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
-  return out;
 }
 
 }  // namespace tarnwick::server

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "datapacket/Calendar.h"
+
 // The text forms that server methods accept for dates, date-times and
 // years. Each parser throws MethodError naming the parameter and the form
 // it expects, so a caller sees at once which argument was wrong.
@@ -30,7 +32,7 @@ int ParseLunarMonthDayParam(std::string_view param, std::string_view text);
 // A whole number in decimal digits, optionally signed ("42", "-7").
 int64_t ParseIntegerParam(std::string_view param, std::string_view text);
 
-// "YYYY-MM-DD" of a day count since 1970-01-01.
-std::string FormatDate(int64_t days_since_epoch);
+// "YYYY-MM-DD" of a day count since 1970-01-01: the packets' calendar.
+using ::FormatDate;
 
 }  // namespace tarnwick::server

@@ -10,67 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "datapacket/Calendar.h"
+
 namespace tarnwick::server {
 namespace {
 
 bool Contains(std::string_view upper, std::string_view word) {
   return upper.find(word) != std::string_view::npos;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's
-// days_from_civil).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-bool ReadNumber(std::string_view text, size_t pos, size_t digits, int& out) {
-  if (pos + digits > text.size()) return false;
-  for (size_t i = pos; i < pos + digits; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  auto result = std::from_chars(text.data() + pos, text.data() + pos + digits, out);
-  return result.ec == std::errc();
-}
-
-bool ParseDate(std::string_view text, int64_t& days) {
-  int y, m, d;
-  if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !ReadNumber(text, 0, 4, y) ||
-      !ReadNumber(text, 5, 2, m) || !ReadNumber(text, 8, 2, d) || m < 1 || m > 12 || d < 1 ||
-      d > 31) {
-    return false;
-  }
-  static constexpr int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (d > kDaysIn[m - 1] || (m == 2 && d == 29 && !leap)) return false;
-  days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
-  return true;
-}
-
-bool ParseDate10(std::string_view text, int64_t& days) {
-  return text.size() == 10 && ParseDate(text, days);
-}
-
-bool ParseDateTime(std::string_view text, int64_t& ms) {
-  int64_t days;
-  if (!ParseDate(text, days)) return false;
-  int h = 0, mi = 0, s = 0, milli = 0;
-  if (text.size() > 10) {
-    if ((text[10] != ' ' && text[10] != 'T') || text.size() < 19 || text[13] != ':' ||
-        text[16] != ':' || !ReadNumber(text, 11, 2, h) || !ReadNumber(text, 14, 2, mi) ||
-        !ReadNumber(text, 17, 2, s) || h > 23 || mi > 59 || s > 59) {
-      return false;
-    }
-    if (text.size() > 19) {
-      if (text.size() != 23 || text[19] != '.' || !ReadNumber(text, 20, 3, milli)) return false;
-    }
-  }
-  ms = ((days * 24 + h) * 60 + mi) * 60'000 + s * 1000 + milli;
-  return true;
 }
 
 [[noreturn]] void BadValue(const FieldDef& field, std::string_view what) {
@@ -127,21 +73,23 @@ void AppendValue(PacketBuilder& builder, const Statement& stmt, int column, cons
       builder.AppendFloat(stmt.Double(column));
       return;
     case FieldType::kDate: {
-      int64_t days;
-      if (stmt.Kind(column) != ColumnKind::kText || !ParseDate10(stmt.Text(column), days)) {
+      const auto days =
+          stmt.Kind(column) == ColumnKind::kText ? ::ParseDate(stmt.Text(column)) : std::nullopt;
+      if (!days) {
         BadValue(field, "holds \"" + std::string(stmt.Text(column)) +
                             "\", not a date of the form YYYY-MM-DD");
       }
-      builder.AppendDate(static_cast<int32_t>(days));
+      builder.AppendDate(*days);
       return;
     }
     case FieldType::kDateTime: {
-      int64_t ms;
-      if (stmt.Kind(column) != ColumnKind::kText || !ParseDateTime(stmt.Text(column), ms)) {
+      const auto ms = stmt.Kind(column) == ColumnKind::kText ? ::ParseDateTime(stmt.Text(column))
+                                                             : std::nullopt;
+      if (!ms) {
         BadValue(field, "holds \"" + std::string(stmt.Text(column)) +
                             "\", not a date and time of the form YYYY-MM-DD HH:MM:SS");
       }
-      builder.AppendDateTime(ms);
+      builder.AppendDateTime(*ms);
       return;
     }
   }
