@@ -273,11 +273,7 @@ std::string Describe(const std::vector<Exchange>& script) {
 // The real server and the console's connection to it.
 
 void Connect(TSQLConnection& connection, const ServerFixture& server) {
-  connection.Params().SetValues("HostName", server.Host());
-  connection.Params().SetValues("port", server.PortText());
-  connection.Params().SetValues("User_Name", server.User());
-  connection.Params().SetValues("Password", server.Password());
-  connection.SetConnected(true);
+  server.Connect(connection);
 }
 
 // Registers every implemented method; the named ones also record how long

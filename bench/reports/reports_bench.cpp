@@ -110,11 +110,7 @@ int main(int argc, char** argv) {
   };
 
   TSQLConnection connection;
-  connection.Params().SetValues("HostName", server.Host());
-  connection.Params().SetValues("port", server.PortText());
-  connection.Params().SetValues("User_Name", server.User());
-  connection.Params().SetValues("Password", server.Password());
-  connection.SetConnected(true);
+  server.Connect(connection);
   TClientRuleClient proxy(connection.DBXConnection());
 
   sqlite3* direct = nullptr;

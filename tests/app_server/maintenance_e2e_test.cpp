@@ -112,13 +112,7 @@ class MaintenanceTest : public ::testing::Test {
     Connect();
   }
 
-  static void Connect() {
-    connection_->Params().SetValues("HostName", server_->Host());
-    connection_->Params().SetValues("port", server_->PortText());
-    connection_->Params().SetValues("User_Name", server_->User());
-    connection_->Params().SetValues("Password", server_->Password());
-    connection_->SetConnected(true);
-  }
+  static void Connect() { server_->Connect(*connection_); }
 
   static void TearDownTestSuite() {
     connection_.reset();

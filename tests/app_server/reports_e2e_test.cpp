@@ -127,11 +127,7 @@ class ReportsTest : public ::testing::Test {
     }
 
     connection_ = std::make_unique<TSQLConnection>();
-    connection_->Params().SetValues("HostName", server_->Host());
-    connection_->Params().SetValues("port", server_->PortText());
-    connection_->Params().SetValues("User_Name", server_->User());
-    connection_->Params().SetValues("Password", server_->Password());
-    connection_->SetConnected(true);
+    server_->Connect(*connection_);
   }
 
   static void TearDownTestSuite() {

@@ -72,4 +72,12 @@ void ServerFixture::Start() {
 
 void ServerFixture::Stop() { server_.reset(); }
 
+void ServerFixture::Connect(TSQLConnection& connection) const {
+  connection.Params().SetValues("HostName", host_);
+  connection.Params().SetValues("port", PortText());
+  connection.Params().SetValues("User_Name", user_);
+  connection.Params().SetValues("Password", password_);
+  connection.SetConnected(true);
+}
+
 }  // namespace tarnwick::testing

@@ -10,6 +10,7 @@
 #include "app_server/methods/MethodCall.h"
 #include "app_server/net/Server.h"
 #include "app_server/storage/Storage.h"
+#include "dbx/SqlConnection.h"
 
 namespace tarnwick::testing {
 
@@ -39,6 +40,10 @@ class ServerFixture {
   std::string PortText() const { return std::to_string(port_); }
   const std::string& User() const { return user_; }
   const std::string& Password() const { return password_; }
+
+  // Writes the server's host, port, user and password into connection's
+  // parameter list, as the console's "Conn" does, and opens it.
+  void Connect(TSQLConnection& connection) const;
 
   // For fixture rows: lease a connection with GetStorage().Acquire().
   server::Storage& GetStorage() { return *storage_; }
