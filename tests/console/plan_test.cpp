@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
+#include "GuiTestMain.h"
 #include "ScratchDir.h"
-#include "TarnwickApplication.h"
 #include "Unit5.h"
 #include "app_server/admin/DemoSeed.h"
 #include "app_server/storage/Database.h"
@@ -25,13 +25,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-class RecordingReporter : public ErrorReporter {
- public:
-  void Report(const QString& message) override { messages.push_back(message); }
-  std::vector<QString> messages;
-};
-RecordingReporter* g_reporter = nullptr;  // owned by the application
 
 // Ticks that advance by a fixed step per reading, from a chosen start.
 class SteppingTicks : public TickSource {
@@ -68,7 +61,7 @@ class PlanTest : public ::testing::Test {
 
   void SetUp() override {
     if (!server_->Running()) server_->Start();
-    g_reporter->messages.clear();
+    Reporter().messages.clear();
   }
 
   std::unique_ptr<TForm5> Start(std::shared_ptr<TickSource> ticks = nullptr) {
@@ -208,7 +201,7 @@ TEST_F(PlanTest, AFailedRunIsLoggedAndALaterSuccessfulRunShowsRowsAgain) {
   EXPECT_TRUE(messages[2].startsWith("方案耗时"));
   EXPECT_EQ(messages[3], "连接成功");
   EXPECT_TRUE(messages[4].startsWith("方案耗时"));
-  EXPECT_TRUE(g_reporter->messages.empty());
+  EXPECT_TRUE(Reporter().messages.empty());
 }
 
 TEST_F(PlanTest, ElapsedTimeSurvivesAWrapOfTheTickCounter) {
@@ -224,8 +217,8 @@ TEST_F(PlanTest, StartBeforeConnectStopsAfterOneInterval) {
   form->SpinEdit1->setValue(10);
   form->BitBtn1Click();
   EXPECT_TRUE(form->Timer1.Enabled());
-  QTRY_COMPARE_WITH_TIMEOUT(g_reporter->messages.size(), size_t{1}, 5000);
-  EXPECT_EQ(g_reporter->messages[0],
+  QTRY_COMPARE_WITH_TIMEOUT(Reporter().messages.size(), size_t{1}, 5000);
+  EXPECT_EQ(Reporter().messages[0],
             "Connection cannot be nil.  Make sure the connection has been opened.");
   EXPECT_FALSE(form->Timer1.Enabled());
   EXPECT_THAT(Messages(*form), ElementsAre("开始方案"));
@@ -315,16 +308,3 @@ TEST(PlanTimerRules, IntervalsFollowTheTimerRules) {
 }
 
 }  // namespace
-
-// Qt's plugins keep process-lifetime allocations.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TarnwickApplication app(argc, argv);
-  auto reporter = std::make_unique<RecordingReporter>();
-  g_reporter = reporter.get();
-  app.SetErrorReporter(std::move(reporter));
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -10,22 +10,14 @@
 #include <QTimer>
 #include <csignal>
 
+#include "GuiTestMain.h"
 #include "LogLine.h"
 #include "PasswordProtection.h"
 #include "ScratchDir.h"
-#include "TarnwickApplication.h"
 #include "TerminationSignals.h"
 #include "Unit5.h"
 
 namespace {
-
-class RecordingReporter : public ErrorReporter {
- public:
-  void Report(const QString& message) override { messages.push_back(message); }
-  std::vector<QString> messages;
-};
-
-RecordingReporter* g_reporter = nullptr;  // owned by the application
 
 class FixedClock : public Clock {
  public:
@@ -38,8 +30,8 @@ class FixedClock : public Clock {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_reporter->messages.clear(); }
-  void TearDown() override { EXPECT_THAT(g_reporter->messages, ::testing::IsEmpty()); }
+  void SetUp() override { Reporter().messages.clear(); }
+  void TearDown() override { EXPECT_THAT(Reporter().messages, ::testing::IsEmpty()); }
 
   static std::unique_ptr<TForm5> Start() { return std::make_unique<TForm5>(ConsoleEnvironment{}); }
 
@@ -310,10 +302,10 @@ TEST_F(WindowTest, EscapedExceptionIsReportedAndTheProgramGoesOn) {
   QTimer::singleShot(0, [] { throw std::logic_error("from a timer"); });
   QTest::qWait(20);
   QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
-  EXPECT_THAT(g_reporter->messages,
+  EXPECT_THAT(Reporter().messages,
               ::testing::ElementsAre(kNoConnection, "from a timer", kNoConnection));
   EXPECT_TRUE(form->mmoLog->toPlainText().isEmpty());
-  g_reporter->messages.clear();
+  Reporter().messages.clear();
 }
 
 TEST_F(WindowTest, TerminationSignalsArriveInTheEventLoop) {
@@ -329,19 +321,3 @@ TEST_F(WindowTest, TerminationSignalsArriveInTheEventLoop) {
 }
 
 }  // namespace
-
-// An exception thrown through Qt's event dispatch skips Qt's own clean-up,
-// so the error-handler test leaks by design; Qt's plugins keep
-// process-lifetime allocations too.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
-int main(int argc, char** argv) {
-  // Test discovery runs this binary without the test environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TarnwickApplication app(argc, argv);
-  auto reporter = std::make_unique<RecordingReporter>();
-  g_reporter = reporter.get();
-  app.SetErrorReporter(std::move(reporter));
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
